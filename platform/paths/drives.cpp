@@ -1,0 +1,273 @@
+#include "platform/paths/drives.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QStandardPaths>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace win {
+namespace {
+
+struct State
+{
+    QString prefix;
+    QChar currentDrive = u'C';
+    QHash<QChar, QString> current; // upper-case letter -> canonical folder
+};
+
+State &state()
+{
+    static State s;
+    return s;
+}
+
+QString defaultPrefix()
+{
+    const QByteArray env = qgetenv("TAVELIN_PREFIX");
+    if (!env.isEmpty())
+        return QDir::cleanPath(QFile::decodeName(env));
+    QString data = QFile::decodeName(qgetenv("XDG_DATA_HOME"));
+    if (data.isEmpty())
+        data = QDir::homePath() + QStringLiteral("/.local/share");
+    return QDir::cleanPath(data + QStringLiteral("/tavelin"));
+}
+
+void ensurePrefix(const QString &root)
+{
+    QDir().mkpath(root);
+    ::chmod(QFile::encodeName(root).constData(), 0700);
+    const QString dev = root + QStringLiteral("/dosdevices");
+    if (QFileInfo::exists(dev))
+        return;
+    QDir().mkpath(dev);
+    QDir().mkpath(root + QStringLiteral("/drive_c"));
+    QFile::link(QStringLiteral("../drive_c"), dev + QStringLiteral("/c:"));
+    QFile::link(QDir::homePath(), dev + QStringLiteral("/h:"));
+    QFile::link(QStringLiteral("/"), dev + QStringLiteral("/z:"));
+}
+
+bool isDir(const QByteArray &host)
+{
+    struct stat st;
+    return ::stat(host.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool lexists(const QByteArray &host)
+{
+    struct stat st;
+    return ::lstat(host.constData(), &st) == 0;
+}
+
+// The entry of folder `dir` whose name equals `name` without regard to case, or empty.
+QString findFolded(const QString &dir, const QString &name)
+{
+    DIR *d = ::opendir(QFile::encodeName(dir).constData());
+    if (!d)
+        return {};
+    QString found;
+    while (dirent *e = ::readdir(d)) {
+        const QString entry = QFile::decodeName(e->d_name);
+        if (entry.compare(name, Qt::CaseInsensitive) == 0) {
+            found = entry;
+            break;
+        }
+    }
+    ::closedir(d);
+    return found;
+}
+
+} // namespace
+
+QString Drives::prefix()
+{
+    State &s = state();
+    if (s.prefix.isEmpty()) {
+        s.prefix = defaultPrefix();
+        ensurePrefix(s.prefix);
+    }
+    return s.prefix;
+}
+
+void Drives::reset()
+{
+    state() = State{};
+}
+
+QList<QChar> Drives::letters()
+{
+    QList<QChar> out;
+    const QDir dev(prefix() + QStringLiteral("/dosdevices"));
+    const auto names = dev.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &n : names) {
+        if (n.size() == 2 && n[1] == u':' && n[0].isLetter() && n[0].unicode() < 0x80)
+            out.append(n[0].toLower());
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+QString Drives::hostRoot(QChar letter)
+{
+    const QString link = prefix() + QStringLiteral("/dosdevices/") + letter.toLower() + u':';
+    const QFileInfo info(link);
+    if (info.isSymLink())
+        return QDir::cleanPath(info.symLinkTarget());
+    if (info.isDir())
+        return info.absoluteFilePath();
+    return {};
+}
+
+bool Drives::isReadable(QChar letter)
+{
+    const QString root = hostRoot(letter);
+    if (root.isEmpty())
+        return false;
+    const QByteArray host = QFile::encodeName(root);
+    return isDir(host) && ::access(host.constData(), R_OK | X_OK) == 0;
+}
+
+QString Drives::label(QChar letter)
+{
+    const QString root = hostRoot(letter);
+    if (root == u"/")
+        return QStringLiteral("/");
+    return QFileInfo(root).fileName();
+}
+
+QChar Drives::currentDrive()
+{
+    return state().currentDrive;
+}
+
+QString Drives::currentFolder(QChar letter)
+{
+    const QChar up = letter.toUpper();
+    const QString folder = state().current.value(up);
+    return folder.isEmpty() ? QString(up) + QStringLiteral(":\\") : folder;
+}
+
+bool Drives::setDriveFolder(const QString &winFolder)
+{
+    const QString canon = canonicalWinPath(winFolder);
+    if (canon.isEmpty() || !isDir(QFile::encodeName(toHost(canon))))
+        return false;
+    state().current.insert(canon[0], canon);
+    return true;
+}
+
+bool Drives::changeFolder(const QString &winFolder)
+{
+    const QString canon = canonicalWinPath(winFolder);
+    if (canon.isEmpty())
+        return false;
+    const QByteArray host = QFile::encodeName(toHost(canon));
+    if (!isDir(host) || ::access(host.constData(), R_OK | X_OK) != 0)
+        return false;
+    state().current.insert(canon[0], canon);
+    state().currentDrive = canon[0];
+    return true;
+}
+
+QChar driveOf(const QString &winPath)
+{
+    if (winPath.size() >= 2 && winPath[1] == u':' && winPath[0].isLetter() && winPath[0].unicode() < 0x80)
+        return winPath[0].toUpper();
+    return {};
+}
+
+QString canonicalWinPath(const QString &winPath)
+{
+    QString path = winPath;
+    path.replace(u'/', u'\\');
+    QChar drive = driveOf(path);
+    QString rest;
+    if (!drive.isNull()) {
+        rest = path.mid(2);
+    } else {
+        drive = Drives::currentDrive();
+        rest = path;
+    }
+    if (Drives::hostRoot(drive).isEmpty())
+        return {};
+    if (!rest.startsWith(u'\\'))
+        rest = Drives::currentFolder(drive).mid(2) + u'\\' + rest;
+
+    QStringList parts;
+    for (const QString &c : rest.split(u'\\', Qt::SkipEmptyParts)) {
+        if (c == u".")
+            continue;
+        if (c == u"..") {
+            if (!parts.isEmpty())
+                parts.removeLast();
+            continue;
+        }
+        parts.append(c);
+    }
+    return QString(drive) + QStringLiteral(":\\") + parts.join(u'\\');
+}
+
+QString toHost(const QString &winPath)
+{
+    if (winPath.startsWith(u'/'))
+        return winPath;
+    const QString canon = canonicalWinPath(winPath);
+    if (canon.isEmpty())
+        return {};
+    QString host = Drives::hostRoot(canon[0]);
+    const auto parts = QStringView(canon).mid(3).split(u'\\', Qt::SkipEmptyParts);
+    bool parentExists = true;
+    for (const QStringView part : parts) {
+        const QString name = part.toString();
+        const QString exact = host.endsWith(u'/') ? host + name : host + u'/' + name;
+        if (parentExists && !lexists(QFile::encodeName(exact))) {
+            const QString folded = findFolded(host, name);
+            if (!folded.isEmpty()) {
+                host = host.endsWith(u'/') ? host + folded : host + u'/' + folded;
+                continue;
+            }
+            parentExists = false;
+        }
+        host = exact;
+    }
+    return host.isEmpty() ? QStringLiteral("/") : host;
+}
+
+QString toWin(const QString &hostPath)
+{
+    const QString target = QFileInfo(hostPath).absoluteFilePath();
+    QList<QChar> order = Drives::letters();
+    std::stable_partition(order.begin(), order.end(), [](QChar c) { return c == u'c'; });
+    std::stable_partition(order.begin(), order.end(), [](QChar c) { return c != u'z'; });
+    for (const QChar letter : order) {
+        QString root = Drives::hostRoot(letter);
+        if (root.isEmpty())
+            continue;
+        const QString canonRoot = QFileInfo(root).canonicalFilePath();
+        for (const QString &r : {root, canonRoot}) {
+            if (r.isEmpty())
+                continue;
+            const QString base = r == u"/" ? QString() : r;
+            if (target == r || target.startsWith(base + u'/')) {
+                QString rest = target == r ? QString() : target.mid(base.size() + 1);
+                rest.replace(u'/', u'\\');
+                return QString(letter.toUpper()) + QStringLiteral(":\\") + rest;
+            }
+        }
+    }
+    return {};
+}
+
+QString joinWin(const QString &folder, const QString &name)
+{
+    if (folder.endsWith(u'\\'))
+        return folder + name;
+    return folder + u'\\' + name;
+}
+
+} // namespace win

@@ -1,0 +1,176 @@
+// The classic controls the windows are built of, with the events the program relies on:
+// drive, directory and file lists, a sorted list box, a command button that wraps a long
+// caption and reports pointer movement, a label with a single-line border, and geometry in
+// twips (1440 an inch).
+#pragma once
+
+#include <QColor>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "platform/paths/wildcard.h"
+
+namespace win {
+
+// Twips to device-independent pixels for this screen (15 twips a pixel at 96 dpi).
+int twips(int value);
+void setTwipsGeometry(QWidget *widget, int left, int top, int width, int height);
+void setBackColor(QWidget *widget, const QColor &color);
+void setForeColor(QWidget *widget, const QColor &color);
+
+// A command button. A caption too long for one line wraps onto the next, as the classic
+// button did; pointer movement over it is reported without a mouse button pressed.
+class CommandButton : public QPushButton
+{
+    Q_OBJECT
+public:
+    CommandButton(const QString &name, const QString &caption, QWidget *parent);
+    QString caption() const { return m_caption; }
+    void setCaption(const QString &caption);
+
+Q_SIGNALS:
+    void mouseMoved();
+
+protected:
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    // The frame is drawn by the button, the caption by the wrapping label alone.
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_caption;
+    QLabel *m_wrap = nullptr;
+};
+
+enum class Border
+{
+    None,
+    Single
+};
+
+class Label : public QLabel
+{
+    Q_OBJECT
+public:
+    Label(const QString &name, const QString &caption, QWidget *parent, Border border = Border::None,
+          Qt::Alignment alignment = Qt::AlignLeft);
+};
+
+// A text box; maxLength 0 means no limit on typed characters.
+class TextBox : public QLineEdit
+{
+    Q_OBJECT
+public:
+    TextBox(const QString &name, QWidget *parent, int maxLength = 0);
+};
+
+// A sorted (or unsorted) list box that raises DblClick on an entry.
+class ListBox : public QListWidget
+{
+    Q_OBJECT
+public:
+    ListBox(const QString &name, QWidget *parent, bool sorted = true);
+    void addEntry(const QString &text);
+    QStringList entries() const;
+    // Double-click the entry at row as a user would (for tests and keyboard use).
+    void activateRow(int row);
+
+Q_SIGNALS:
+    void dblClick(const QString &entryText);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override; // Enter acts as a double click
+};
+
+// The drives of the prefix, shown as "c: [label]". Drive() is the lower-case letter.
+// Change is raised whenever the drive changes, also when the program sets it.
+class DriveList : public QComboBox
+{
+    Q_OBJECT
+public:
+    DriveList(const QString &name, QWidget *parent);
+    QChar drive() const;
+    QString driveText() const; // the entry's text, "c: [drive_c]"
+    void setDrive(QChar letter);
+    void refreshDrives();
+
+Q_SIGNALS:
+    void change();
+
+private:
+    QChar m_drive;
+    bool m_updating = false;
+};
+
+// The folder tree of one drive: the path's ancestors open, the current folder's sub-folders
+// below. Path has no trailing backslash except at a drive root ("C:\", "C:\DADOS").
+// Change is raised whenever Path changes, also when the program sets it; Click on a single
+// click; a double click opens a folder.
+class DirList : public QListWidget
+{
+    Q_OBJECT
+public:
+    DirList(const QString &name, QWidget *parent);
+    QString path() const { return m_path; }
+    // Move to a folder, or to a drive's current folder when given "d:" alone. False (and
+    // nothing changes) when the folder does not exist or the drive cannot be read.
+    bool setPath(const QString &winPath);
+    void refresh();
+    // A user's double click on the sub-folder `name` (or ".." for the parent).
+    bool openEntry(const QString &name);
+
+Q_SIGNALS:
+    void change();
+    void click();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override; // Enter opens the chosen folder
+
+private:
+    void fill();
+    QString m_path;
+};
+
+// The files of a folder that match a pattern list and are neither hidden nor system, sorted
+// without regard to case. FileName() is the chosen entry, empty when none.
+// Setting Path and Pattern re-reads the folder once, however many are set in a row: at the
+// next refresh(), files(), fileName(), setFileName(), activateFile() or return to the event
+// loop, whichever comes first.
+class FileList : public QListWidget
+{
+    Q_OBJECT
+public:
+    FileList(const QString &name, QWidget *parent);
+    QString path() const { return m_path; }
+    void setPath(const QString &winFolder);
+    QString pattern() const { return m_patterns.text(); }
+    void setPattern(const QString &patterns);
+    QString fileName() const;
+    void setFileName(const QString &name); // choose an entry (empty clears the choice)
+    QStringList files() const;
+    void refresh();
+    // Double-click the entry `name` as a user would.
+    bool activateFile(const QString &name);
+
+Q_SIGNALS:
+    void dblClick();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override; // Enter acts as a double click
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void markStale();
+    void ensureFresh();
+    QString m_path;
+    PatternSet m_patterns;
+    bool m_stale = true;
+    bool m_scheduled = false;
+};
+
+} // namespace win
