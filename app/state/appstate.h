@@ -1,0 +1,36 @@
+// The application state, one instance from start-up to the end of the program, and the
+// three styles in which the program asks and informs.
+#pragma once
+
+#include <QString>
+
+namespace tav {
+
+struct AppState
+{
+    QString CryptFolder;   // encrypted files (NAME.pgp); ends with one backslash once loaded
+    QString PlainFolder;   // plain documents
+    QString KeyCopyFolder; // exported key copies (NAME.asc)
+    QString PathSep;       // "" or "\": what the last SetPathSeparator computed
+    QString HelpText;
+};
+
+AppState &app();
+// Back to the empty state of a program start (tests run several starts in one process).
+void resetAppState();
+
+// PathSep becomes empty after a folder that ends with a backslash, else one backslash.
+void SetPathSeparator(const QString &folder);
+
+// Spaces removed at both ends (the classic Trim: spaces only, not tabs).
+QString trimSpaces(QStringView text);
+
+// Yes and No, stop icon, No the default button; always with the title "Alerta".
+inline constexpr int ConfirmStyle = 276;
+// Yes and No, no icon, Yes the default; each use gives its own title.
+inline constexpr int PlainYesNoStyle = 4;
+// OK alone, given no title.
+inline constexpr int OkStyle = 0;
+inline const QString AlertTitle = QStringLiteral("Alerta");
+
+} // namespace tav

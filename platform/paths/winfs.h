@@ -1,0 +1,96 @@
+// File operations on Windows paths, as the program and its tool need them: existence,
+// wildcard search, copy (in the kernel, never leaving a half-written target), delete, make
+// folder, attributes, length, raw bytes and CP1252 text lines with CR LF.
+//
+// Attributes live in the extended attribute user.DOSATTRIB as the text "0x22" (the form
+// Wine writes and Samba reads); read-only is also mirrored in the host's write bits, and a
+// name that begins with '.' counts as hidden.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace win {
+
+// The outcome of an operation that can fail: ok, or a short reason (the system's text).
+struct Status
+{
+    bool ok = true;
+    QString error;
+
+    static Status success() { return {}; }
+    static Status failure(const QString &why) { return {false, why}; }
+    static Status fromErrno(int err);
+    explicit operator bool() const { return ok; }
+};
+
+namespace fs {
+
+enum Attribute : int
+{
+    Normal = 0x00,
+    ReadOnly = 0x01,
+    Hidden = 0x02,
+    System = 0x04,
+    Directory = 0x10,
+    Archive = 0x20,
+};
+
+enum class Kind
+{
+    File,
+    Folder,
+    Any
+};
+
+bool exists(const QString &winPath, Kind kind = Kind::Any);
+
+// Names (without folder) in a folder that match a pattern, sorted without regard to case.
+// The pattern is the last component of winPattern ("C:\TAVELIN\trab\*.*"); it may be a
+// ';'-separated list. Hidden and system entries are left out unless includeHidden.
+struct SearchOptions
+{
+    bool files = true;
+    bool folders = false;
+    bool includeHidden = false;
+};
+QStringList search(const QString &winPattern, SearchOptions options = {});
+
+// The same on a host folder, for the file lists (pattern list as for PatternSet).
+QStringList listHostFolder(const QString &hostFolder, const QString &patterns, SearchOptions options = {});
+
+// Copy a file, replacing the target. The bytes go to a temporary file beside the target,
+// copied in the kernel, and are renamed into place only once complete: a failure (a full
+// disk, say) leaves the old target, or none, never a partial one.
+Status copy(const QString &winSource, const QString &winTarget);
+Status copyHost(const QString &hostSource, const QString &hostTarget);
+
+Status remove(const QString &winPath);
+// Delete every file (not folder) that matches the pattern; the number deleted in *count.
+Status removeMatching(const QString &winPattern, int *count = nullptr);
+Status makeFolder(const QString &winPath);
+
+std::optional<int> attributes(const QString &winPath);
+std::optional<int> hostAttributes(const QString &hostPath);
+Status setAttributes(const QString &winPath, int attributes);
+
+// Length in bytes, or -1 when there is no such file.
+qint64 length(const QString &winPath);
+
+std::optional<QByteArray> readBytes(const QString &winPath, Status *status = nullptr);
+
+// Text lines in CP1252. Reading accepts CR LF, LF alone and a last line without its end.
+std::optional<QStringList> readLines(const QString &winPath, Status *status = nullptr);
+QStringList splitLines(const QByteArray &bytes);
+
+// Replace a file atomically with the given bytes (write beside, flush, rename).
+Status writeBytes(const QString &winPath, const QByteArray &bytes);
+// Replace a file atomically with these lines, each encoded in CP1252 and ended by CR LF.
+Status writeLines(const QString &winPath, const QStringList &lines);
+QByteArray joinLines(const QStringList &lines);
+
+} // namespace fs
+} // namespace win

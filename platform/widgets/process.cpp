@@ -1,0 +1,144 @@
+#include "platform/widgets/process.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
+
+namespace win {
+namespace {
+
+ProcessStarter &starter()
+{
+    static ProcessStarter s;
+    return s;
+}
+
+QString findProgram(const QString &program, const QProcessEnvironment &env)
+{
+    if (program.contains(u'/'))
+        return QFileInfo(program).isExecutable() ? program : QString();
+    const QStringList dirs = env.value(QStringLiteral("PATH")).split(u':', Qt::SkipEmptyParts);
+    const QString found = QStandardPaths::findExecutable(program, dirs);
+    return found.isEmpty() ? QStandardPaths::findExecutable(program) : found;
+}
+
+// The terminal command line for a visible window: program and arguments stay separate argv
+// entries all the way to the terminal, which runs them without a shell.
+bool wrapInTerminal(const ProcessRequest &req, QString *program, QStringList *args, QString *error)
+{
+    const bool maximized = req.mode == WindowMode::Maximized;
+    QString custom = req.environment.value(QStringLiteral("TAVELIN_TERMINAL"));
+    if (custom.isEmpty())
+        custom = qEnvironmentVariable("TAVELIN_TERMINAL");
+    if (!custom.isEmpty()) {
+        *program = findProgram(custom, req.environment);
+        if (program->isEmpty()) {
+            *error = QStringLiteral("O terminal indicado em TAVELIN_TERMINAL não foi encontrado: ") + custom;
+            return false;
+        }
+        *args = QStringList{maximized ? QStringLiteral("maximized") : QStringLiteral("normal"), req.program} +
+                req.arguments;
+        return true;
+    }
+    for (const QString &candidate : {QStringLiteral("x-terminal-emulator"), QStringLiteral("xterm")}) {
+        const QString found = findProgram(candidate, req.environment);
+        if (found.isEmpty())
+            continue;
+        *program = found;
+        args->clear();
+        const bool isXterm = QFileInfo(QFileInfo(found).canonicalFilePath()).fileName().contains(u"xterm");
+        if (maximized && isXterm)
+            args->append(QStringLiteral("-maximized"));
+        args->append(QStringLiteral("-e"));
+        args->append(req.program);
+        args->append(req.arguments);
+        return true;
+    }
+    *error = QStringLiteral("Nenhum terminal foi encontrado (x-terminal-emulator ou xterm). "
+                            "Instale o xterm para ver a janela do programa de criptografia.");
+    return false;
+}
+
+ProcessResult realStart(const ProcessRequest &request)
+{
+    ProcessResult result;
+    ProcessRequest req = request;
+    const QString resolved = findProgram(req.program, req.environment);
+    if (resolved.isEmpty()) {
+        result.error = QStringLiteral("Programa não encontrado: ") + req.program;
+        return result;
+    }
+    req.program = resolved;
+
+    QString program = req.program;
+    QStringList args = req.arguments;
+    if (req.mode != WindowMode::Hidden && !wrapInTerminal(req, &program, &args, &result.error))
+        return result;
+
+    QProcess proc;
+    proc.setProgram(program);
+    proc.setArguments(args);
+    proc.setProcessEnvironment(req.environment);
+    if (!req.workingFolder.isEmpty())
+        proc.setWorkingDirectory(req.workingFolder);
+    if (req.mode == WindowMode::Hidden) {
+        proc.setStandardInputFile(QProcess::nullDevice());
+        proc.setStandardOutputFile(QProcess::nullDevice());
+        proc.setStandardErrorFile(QProcess::nullDevice());
+    }
+
+    if (!req.wait) {
+        result.started = proc.startDetached();
+        if (!result.started)
+            result.error = QStringLiteral("Não foi possível iniciar ") + program + u": " + proc.errorString();
+        return result;
+    }
+
+    proc.start();
+    if (!proc.waitForStarted(-1)) {
+        result.error = QStringLiteral("Não foi possível iniciar ") + program + u": " + proc.errorString();
+        return result;
+    }
+    result.started = true;
+    if (QCoreApplication::instance()) {
+        // Hold user input back but keep painting: the windows stay drawn while the user
+        // works in the tool's own window.
+        QEventLoop loop;
+        QObject::connect(&proc, &QProcess::finished, &loop, &QEventLoop::quit);
+        QTimer timer;
+        if (req.timeoutMs >= 0) {
+            timer.setSingleShot(true);
+            QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+                result.timedOut = true;
+                proc.kill();
+            });
+            timer.start(req.timeoutMs);
+        }
+        if (proc.state() != QProcess::NotRunning)
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+    } else if (!proc.waitForFinished(req.timeoutMs)) {
+        result.timedOut = true;
+        proc.kill();
+    }
+    proc.waitForFinished(-1);
+    return result;
+}
+
+} // namespace
+
+ProcessResult startProcess(const ProcessRequest &request)
+{
+    if (starter())
+        return starter()(request);
+    return realStart(request);
+}
+
+void setProcessStarter(ProcessStarter s)
+{
+    starter() = std::move(s);
+}
+
+} // namespace win

@@ -1,0 +1,49 @@
+// Process start with the classic window modes. Hidden runs the program directly, standard
+// input empty and output discarded; normal and maximised run it in a terminal window:
+// $TAVELIN_TERMINAL normal|maximized PROGRAM ARG... when that is set, else
+// x-terminal-emulator or xterm. Every argument is one argv entry: no shell ever sees them.
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace win {
+
+enum class WindowMode
+{
+    Hidden = 0,
+    Normal = 1,
+    Maximized = 3
+};
+
+struct ProcessRequest
+{
+    QString program; // host path of the program, or a bare name found through env's PATH
+    QStringList arguments;
+    WindowMode mode = WindowMode::Hidden;
+    bool wait = false;
+    QString workingFolder; // host folder; empty keeps the program's own
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    int timeoutMs = -1; // for a waited run: end the process after this long (-1: never)
+};
+
+struct ProcessResult
+{
+    bool started = false;
+    bool timedOut = false;
+    QString error; // why it could not start, in Portuguese, naming what is missing
+};
+
+// Start a process. With wait, returns only once it has ended; meanwhile user input is held
+// back but the windows still repaint. Without wait, the process is detached and outlives the
+// program.
+ProcessResult startProcess(const ProcessRequest &request);
+
+// Tests may put a function in place of the real start (nullptr puts it back).
+using ProcessStarter = std::function<ProcessResult(const ProcessRequest &)>;
+void setProcessStarter(ProcessStarter starter);
+
+} // namespace win

@@ -1,0 +1,78 @@
+// Stand-in for the outside tool: records each start (argv, current folder, window mode and
+// the tool's environment) as one JSON line in $FAKEPGP_LOG, then acts as told by FAKEPGP_*
+// variables:
+//   -kv / -kvs        print the file $FAKEPGP_PUBLIST / $FAKEPGP_SECLIST
+//   -p FILE           write $FAKEPGP_PLAIN_NAME in the current folder, holding
+//                     $FAKEPGP_PLAIN_CONTENT (or FILE's bytes when that is unset)
+//   -kxa ID PATH      write PATH.asc unless $FAKEPGP_EXPORT is "0"
+//   FAKEPGP_HANG=N    sleep N seconds first; FAKEPGP_EXIT=N exit with N
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+QString env(const char *name)
+{
+    return QString::fromLocal8Bit(qgetenv(name));
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args.append(QString::fromLocal8Bit(argv[i]));
+
+    QJsonObject rec;
+    rec[QStringLiteral("args")] = QJsonArray::fromStringList(args);
+    rec[QStringLiteral("cwd")] = QDir::currentPath();
+    const QString mode = env("FAKE_TERMINAL_MODE");
+    rec[QStringLiteral("mode")] = mode.isEmpty() ? QStringLiteral("hidden") : mode;
+    rec[QStringLiteral("stdinTty")] = bool(::isatty(0));
+    QJsonObject e;
+    for (const char *name : {"PGPPATH", "PATH", "TAVELIN_PREFIX", "TZ"})
+        e[QString::fromLatin1(name)] = env(name);
+    rec[QStringLiteral("env")] = e;
+    const QString log = env("FAKEPGP_LOG");
+    if (!log.isEmpty()) {
+        QFile f(log);
+        if (f.open(QIODevice::Append))
+            f.write(QJsonDocument(rec).toJson(QJsonDocument::Compact) + '\n');
+    }
+
+    if (const int hang = env("FAKEPGP_HANG").toInt(); hang > 0)
+        QThread::sleep(hang);
+
+    const QString op = args.value(0);
+    if (op.startsWith(QStringLiteral("-kv"))) {
+        const QByteArray listing = fileBytes(env(op.contains(u's') ? "FAKEPGP_SECLIST" : "FAKEPGP_PUBLIST"));
+        std::fwrite(listing.constData(), 1, size_t(listing.size()), stdout);
+    } else if (op == QStringLiteral("-p") && !env("FAKEPGP_PLAIN_NAME").isEmpty()) {
+        QByteArray content = qgetenv("FAKEPGP_PLAIN_CONTENT");
+        if (!qEnvironmentVariableIsSet("FAKEPGP_PLAIN_CONTENT"))
+            content = fileBytes(args.value(1));
+        QFile out(QDir::current().filePath(env("FAKEPGP_PLAIN_NAME")));
+        if (out.open(QIODevice::WriteOnly))
+            out.write(content);
+    } else if (op == QStringLiteral("-kxa") && env("FAKEPGP_EXPORT") != QStringLiteral("0")) {
+        QFile out(args.value(2) + QStringLiteral(".asc"));
+        if (out.open(QIODevice::WriteOnly))
+            out.write("-----BEGIN PGP PUBLIC KEY BLOCK-----\n-----END PGP PUBLIC KEY BLOCK-----\n");
+    }
+    return env("FAKEPGP_EXIT").toInt();
+}

@@ -1,0 +1,25 @@
+// The key listing c:\tavelin\chaves and its reader. A key line begins with "pub" (public
+// listing) or "sec" (secret listing); its user ID is characters 31 to 90, spaces trimmed.
+#pragma once
+
+#include <QByteArray>
+#include <QStringList>
+
+namespace tav {
+
+enum class KeyKind
+{
+    Public,
+    Secret
+};
+
+// The user IDs of the key lines of `kind` in a listing's bytes (CP1252), in file order;
+// duplicates and empty IDs kept.
+QStringList parseKeyListing(const QByteArray &listing, KeyKind kind);
+
+// Runs the kind's listing script (c:\tavelin\atualiza.bat or atualsec.bat) hidden, waits for
+// it, then reads c:\tavelin\chaves. A listing that cannot be read is reported in a message
+// box and gives an empty list.
+QStringList ReadKeyListing(KeyKind kind);
+
+} // namespace tav

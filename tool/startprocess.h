@@ -1,0 +1,28 @@
+// How the program starts its outside tool and the listing scripts: a program ("pgp", found
+// through PATH with c:\tavelin first, or the Windows path of a script), its arguments, a
+// window mode and whether to wait. The tool gets what the start-up file would have set:
+// PGPPATH = the host folder of c:\tavelin, that folder first on PATH, TZ=-3, and
+// TAVELIN_PREFIX. It runs in the current folder of the current drive.
+#pragma once
+
+#include "platform/widgets/process.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace tav {
+
+using win::WindowMode;
+
+inline const QString ToolProgram = QStringLiteral("pgp");
+
+// Starts one process. A program or terminal that cannot be started is reported in a
+// message box naming what is missing; the caller then goes on as after a failed tool run.
+// timeoutMs bounds a waited run (-1: no bound); a run that passes it is ended.
+win::ProcessResult StartProcess(const QString &program, const QStringList &arguments, WindowMode mode,
+                                bool wait, int timeoutMs = -1);
+
+// The environment every tool start gets (for tests and the launcher).
+QProcessEnvironment toolEnvironment();
+
+} // namespace tav
