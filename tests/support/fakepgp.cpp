@@ -4,8 +4,11 @@
 //   -kv / -kvs        print the file $FAKEPGP_PUBLIST / $FAKEPGP_SECLIST
 //   -p FILE           write $FAKEPGP_PLAIN_NAME in the current folder, holding
 //                     $FAKEPGP_PLAIN_CONTENT (or FILE's bytes when that is unset)
-//   -kxa ID PATH      write PATH.asc unless $FAKEPGP_EXPORT is "0"
+//   -kxa ID PATH      write PATH.asc unless $FAKEPGP_EXPORT is "0" (PATH a Windows path of
+//                     the prefix, as the program passes it, or a host path)
 //   FAKEPGP_HANG=N    sleep N seconds first; FAKEPGP_EXIT=N exit with N
+#include "platform/paths/drives.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -70,7 +73,10 @@ int main(int argc, char **argv)
         if (out.open(QIODevice::WriteOnly))
             out.write(content);
     } else if (op == QStringLiteral("-kxa") && env("FAKEPGP_EXPORT") != QStringLiteral("0")) {
-        QFile out(args.value(2) + QStringLiteral(".asc"));
+        // The program names the copy by its Windows path; the drive map of $TAVELIN_PREFIX
+        // says where that is on this host.
+        const QString target = args.value(2) + QStringLiteral(".asc");
+        QFile out(target.startsWith(u'/') ? target : win::toHost(target));
         if (out.open(QIODevice::WriteOnly))
             out.write("-----BEGIN PGP PUBLIC KEY BLOCK-----\n-----END PGP PUBLIC KEY BLOCK-----\n");
     }
