@@ -93,13 +93,13 @@ ProcessResult realStart(const ProcessRequest &request)
     if (!req.wait) {
         result.started = proc.startDetached();
         if (!result.started)
-            result.error = QStringLiteral("Não foi possível iniciar ") + program + u": " + proc.errorString();
+            result.error = QStringLiteral("Não foi possível iniciar ") + program + QStringLiteral(": ") + proc.errorString();
         return result;
     }
 
     proc.start();
     if (!proc.waitForStarted(-1)) {
-        result.error = QStringLiteral("Não foi possível iniciar ") + program + u": " + proc.errorString();
+        result.error = QStringLiteral("Não foi possível iniciar ") + program + QStringLiteral(": ") + proc.errorString();
         return result;
     }
     result.started = true;
