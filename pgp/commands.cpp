@@ -1,0 +1,754 @@
+#include "pgp/commands.h"
+
+#include "pgp/beside.h"
+#include "pgp/console.h"
+#include "pgp/gnupg.h"
+#include "pgp/names.h"
+#include "pgp/options.h"
+#include "pgp/sampling.h"
+#include "platform/paths/cp1252.h"
+#include "platform/paths/drives.h"
+
+#include <gpgme++/data.h>
+#include <gpgme++/decryptionresult.h>
+#include <gpgme++/encryptionresult.h>
+#include <gpgme++/error.h>
+#include <gpgme++/importresult.h>
+#include <gpgme++/keygenerationresult.h>
+#include <gpgme++/signingresult.h>
+#include <gpgme++/verificationresult.h>
+#include <gpgme.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pgpcmd {
+namespace {
+
+using console::say;
+
+constexpr int kPassphraseTries = 3;
+// GnuPG reads and writes through pipes that GPGME feeds; bigger chunks mean fewer trips
+// through its loop, which is what keeps us level with a plain gpg run on big files.
+constexpr const char *kIoBufferSize = "1048576";
+
+int fail(const QString &message)
+{
+    say(QStringLiteral("Erro: ") + message);
+    return 1;
+}
+
+// One GnuPG session: the home, a context and the passphrase prompt it uses.
+struct Session
+{
+    QString home;
+    std::unique_ptr<GpgME::Context> ctx;
+    PassphrasePrompt passphrase;
+
+    bool open(QString *error, bool mayAsk = true)
+    {
+        std::optional<QString> h = prepareHome(error);
+        if (!h)
+            return false;
+        home = *h;
+        ctx = openContext(home, error);
+        if (!ctx)
+            return false;
+        // Without a provider a request for a passphrase fails at once: how -kxa never asks.
+        if (mayAsk)
+            ctx->setPassphraseProvider(&passphrase);
+        return true;
+    }
+};
+
+// A file read by GnuPG, counted for the progress bar.
+struct FileSource
+{
+    int fd = -1;
+    qint64 done = 0;
+    console::ProgressBar *bar = nullptr;
+
+    ~FileSource()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+gpgme_ssize_t sourceRead(void *handle, void *buffer, size_t size)
+{
+    auto *src = static_cast<FileSource *>(handle);
+    ssize_t n;
+    do {
+        n = ::read(src->fd, buffer, size);
+    } while (n < 0 && errno == EINTR);
+    if (n > 0) {
+        src->done += n;
+        if (src->bar)
+            src->bar->update(src->done);
+    }
+    return n;
+}
+
+gpgme_off_t sourceSeek(void *handle, gpgme_off_t offset, int whence)
+{
+    auto *src = static_cast<FileSource *>(handle);
+    const off_t at = ::lseek(src->fd, offset, whence);
+    if (at >= 0)
+        src->done = at;
+    return at;
+}
+
+gpgme_data_cbs kSourceCallbacks = {sourceRead, nullptr, sourceSeek, nullptr};
+
+bool openSource(const QString &hostPath, FileSource &src, qint64 *size, QString *error)
+{
+    src.fd = ::open(QFile::encodeName(hostPath).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (src.fd < 0 || ::fstat(src.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        *error = QStringLiteral("não foi possível abrir %1").arg(shownPath(hostPath));
+        return false;
+    }
+    *size = st.st_size;
+    return true;
+}
+
+GpgME::Data sourceData(FileSource &src, qint64 size, const QByteArray &storedName)
+{
+    ::lseek(src.fd, 0, SEEK_SET);
+    src.done = 0;
+    gpgme_data_t dh = nullptr;
+    if (gpgme_data_new_from_cbs(&dh, &kSourceCallbacks, &src) != 0)
+        return GpgME::Data::null;
+    gpgme_data_set_flag(dh, "io-buffer-size", kIoBufferSize);
+    gpgme_data_set_flag(dh, "size-hint", QByteArray::number(size).constData());
+    if (!storedName.isEmpty())
+        gpgme_data_set_file_name(dh, storedName.constData());
+    return GpgME::Data(dh);
+}
+
+GpgME::Data sinkData(int fd)
+{
+    gpgme_data_t dh = nullptr;
+    if (gpgme_data_new_from_fd(&dh, fd) != 0)
+        return GpgME::Data::null;
+    gpgme_data_set_flag(dh, "io-buffer-size", kIoBufferSize);
+    return GpgME::Data(dh);
+}
+
+// Deflate a few samples of the file: input that does not shrink is stored as it is.
+bool sourceWorthCompressing(int fd, qint64 size)
+{
+    constexpr qint64 window = 64 * 1024;
+    QList<QByteArray> samples;
+    for (qint64 at : sampleOffsets(size, window, 8)) {
+        QByteArray chunk(int(std::min(window, size - at)), Qt::Uninitialized);
+        const ssize_t n = ::pread(fd, chunk.data(), size_t(chunk.size()), at);
+        if (n <= 0)
+            break;
+        chunk.truncate(n);
+        samples << chunk;
+    }
+    return worthCompressing(samples);
+}
+
+bool writeAllStdout(const QByteArray &bytes)
+{
+    const char *p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(STDOUT_FILENO, p, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+void showKey(const GpgME::Key &key, bool secret)
+{
+    for (const QString &line : keyLines(toListed(key), secret))
+        say(line);
+}
+
+bool sameFile(const QString &a, const QString &b)
+{
+    struct stat sa, sb;
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+GpgME::UserID::Validity keyValidity(const GpgME::Key &key)
+{
+    GpgME::UserID::Validity best = GpgME::UserID::Unknown;
+    for (const GpgME::UserID &uid : key.userIDs()) {
+        if (!uid.isRevoked() && uid.validity() > best)
+            best = uid.validity();
+    }
+    return best;
+}
+
+// A wrong passphrase shows as "Bad passphrase", or, when decrypting, as a key that could
+// not be used although we were asked for its passphrase.
+bool wrongPassphrase(const GpgME::Error &err, const PassphrasePrompt &prompt)
+{
+    if (isBadPassphrase(err))
+        return true;
+    return prompt.asked() > 0 && (err.code() == GPG_ERR_NO_SECKEY || err.code() == GPG_ERR_DECRYPT_FAILED);
+}
+
+// Ask before replacing a file; a folder in the way is never replaced.
+bool mayWrite(const QString &hostPath, const QString &shown, QString *error)
+{
+    const QFileInfo info(hostPath);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    if (info.isDir()) {
+        *error = QStringLiteral("%1 é uma pasta").arg(shown);
+        return false;
+    }
+    if (!console::askYesNo(QStringLiteral("O arquivo %1 já existe. Substituir").arg(shown))) {
+        *error = QStringLiteral("o arquivo %1 não foi substituído").arg(shown);
+        return false;
+    }
+    return true;
+}
+
+int listKeysCommand(const Options &o, bool secret)
+{
+    Session s;
+    QString error;
+    if (!s.open(&error, false))
+        return fail(error);
+    std::vector<GpgME::Key> keys = listKeys(*s.ctx, secret, &error);
+    if (!error.isEmpty())
+        return fail(error);
+    QList<ListedKey> listed;
+    for (const GpgME::Key &key : keys) {
+        ListedKey l = toListed(key);
+        if (!o.userId.isEmpty()) {
+            const bool hit = std::any_of(l.userIds.cbegin(), l.userIds.cend(), [&](const QString &uid) {
+                return listedUserId(uid).contains(o.userId, Qt::CaseInsensitive);
+            });
+            if (!hit)
+                continue;
+        }
+        listed << l;
+    }
+    const QString ring =
+        secret ? s.home + QStringLiteral("/private-keys-v1.d") : s.home + QStringLiteral("/pubring.pgp");
+    if (!writeAllStdout(win::toCp1252(listingText(shownPath(ring), listed, secret))))
+        return fail(QStringLiteral("não foi possível escrever a listagem"));
+    return 0;
+}
+
+int encryptSign(const Options &o)
+{
+    const QString source = hostPathOf(o.source, QDir::currentPath());
+    const QString target = hostPathOf(o.target, QDir::currentPath());
+    if (source.isEmpty() || target.isEmpty())
+        return fail(QStringLiteral("unidade desconhecida em %1").arg(source.isEmpty() ? o.source : o.target));
+    FileSource src;
+    qint64 size = 0;
+    QString error;
+    if (!openSource(source, src, &size, &error))
+        return fail(error);
+
+    Session s;
+    if (!s.open(&error))
+        return fail(error);
+    const std::vector<GpgME::Key> publicKeys = listKeys(*s.ctx, false, &error);
+    if (!error.isEmpty())
+        return fail(error);
+    const std::optional<GpgME::Key> recipient = chooseKey(publicKeys, o.userId, false, &error);
+    if (!recipient)
+        return fail(error);
+    const std::vector<GpgME::Key> secretKeys = listKeys(*s.ctx, true, &error);
+    if (!error.isEmpty())
+        return fail(error);
+    const std::optional<GpgME::Key> signer = chooseKey(secretKeys, o.signUserId, true, &error);
+    if (!signer)
+        return fail(error);
+
+    say(QStringLiteral("Cifrando %1 para a chave:").arg(o.source));
+    showKey(*recipient, false);
+    say(QStringLiteral("Assinando com a chave:"));
+    showKey(*signer, true);
+    if (!recipient->canEncrypt())
+        return fail(QStringLiteral(
+            "a chave de destino não serve para cifrar (revogada, vencida ou sem subchave de cifra)"));
+    if (!signer->canSign())
+        return fail(QStringLiteral("a chave que assina não serve para assinar (revogada ou vencida)"));
+
+    GpgME::Context::EncryptionFlags flags = GpgME::Context::None;
+    if (keyValidity(*recipient) < GpgME::UserID::Full) {
+        // The classic tool's question: the key may be anyone's, since nobody we trust signed it.
+        say(QStringLiteral(
+            "ATENÇÃO: a chave de destino não está certificada; nada garante que ela pertença a "
+            "quem o nome diz."));
+        if (!console::askYesNo(QStringLiteral("Usar esta chave assim mesmo")))
+            return fail(QStringLiteral("cancelado; nada foi gravado"));
+        flags = GpgME::Context::EncryptionFlags(flags | GpgME::Context::AlwaysTrust);
+    }
+
+    const QFileInfo targetInfo(target);
+    if (!QFileInfo(targetInfo.absolutePath()).isDir())
+        return fail(QStringLiteral("a pasta de %1 não existe").arg(o.target));
+    if (sameFile(source, target))
+        return fail(QStringLiteral("a saída não pode ser o próprio arquivo de origem"));
+    if (!mayWrite(target, o.target, &error))
+        return fail(error);
+
+    if (!sourceWorthCompressing(src.fd, size))
+        flags = GpgME::Context::EncryptionFlags(flags | GpgME::Context::NoCompress);
+
+    BesideFile out(targetInfo.absolutePath());
+    if (!out.open(&error))
+        return fail(error);
+    if (const GpgME::Error err = s.ctx->addSigningKey(*signer))
+        return fail(reason(err));
+    const QByteArray storedName = QFileInfo(source).fileName().toUtf8();
+
+    for (int attempt = 1;; ++attempt) {
+        if (!out.reset(&error))
+            return fail(error);
+        s.passphrase.resetCounters();
+        console::ProgressBar bar(size);
+        src.bar = &bar;
+        GpgME::Data plain = sourceData(src, size, storedName);
+        GpgME::Data cipher = sinkData(out.fd());
+        const auto [signing, encryption] = s.ctx->signAndEncrypt({*recipient}, plain, cipher, flags);
+        bar.finish();
+        src.bar = nullptr;
+        GpgME::Error err = signing.error() ? signing.error() : encryption.error();
+        if (!err)
+            break;
+        if (s.passphrase.canceled() || err.isCanceled())
+            return fail(QStringLiteral("cancelado; nada foi gravado"));
+        if (wrongPassphrase(err, s.passphrase) && attempt < kPassphraseTries) {
+            say(QStringLiteral("Senha incorreta; tente de novo."));
+            continue;
+        }
+        if (wrongPassphrase(err, s.passphrase))
+            return fail(QStringLiteral("senha incorreta; nada foi gravado"));
+        return fail(QStringLiteral("não foi possível cifrar: %1; nada foi gravado").arg(reason(err)));
+    }
+    if (!out.commit(target, &error))
+        return fail(error);
+    say(QStringLiteral("Arquivo cifrado e assinado: %1").arg(o.target));
+    return 0;
+}
+
+// Says what the signatures are; false when one of them is bad.
+bool reportSignatures(GpgME::Context &ctx, const GpgME::VerificationResult &verification)
+{
+    const std::vector<GpgME::Signature> signatures = verification.signatures();
+    if (signatures.empty()) {
+        say(QStringLiteral("O arquivo não estava assinado."));
+        return true;
+    }
+    bool allGood = true;
+    for (const GpgME::Signature &sig : signatures) {
+        const QString fpr = utf8(sig.fingerprint());
+        const QString when = QDateTime::fromSecsSinceEpoch(qint64(sig.creationTime()))
+                                 .toString(QStringLiteral("yyyy/MM/dd hh:mm"));
+        GpgME::Error keyErr;
+        const GpgME::Key key = ctx.key(sig.fingerprint(), keyErr, false);
+        const QString who = key.isNull() || key.numUserIDs() == 0 ? QStringLiteral("0x") + fpr.right(8)
+                                                                  : utf8(key.userID(0).id());
+        switch (sig.status().code()) {
+        case GPG_ERR_NO_ERROR:
+            say(QStringLiteral("Assinatura correta de \"%1\", feita em %2.").arg(printableUserId(who), when));
+            if (sig.validity() < GpgME::Signature::Full)
+                say(QStringLiteral("ATENÇÃO: a chave que assinou não está certificada."));
+            break;
+        case GPG_ERR_BAD_SIGNATURE:
+            allGood = false;
+            say(QStringLiteral(
+                    "ATENÇÃO: a assinatura de \"%1\" NÃO confere: o arquivo foi alterado ou não veio "
+                    "dessa chave.")
+                    .arg(printableUserId(who)));
+            break;
+        case GPG_ERR_NO_PUBKEY:
+            say(QStringLiteral(
+                    "Assinado por uma chave desconhecida (ID 0x%1): a assinatura não pôde ser conferida.")
+                    .arg(fpr.right(8).toUpper()));
+            break;
+        default:
+            say(QStringLiteral("Assinatura de \"%1\" com problema: %2.")
+                    .arg(printableUserId(who), reason(sig.status())));
+            break;
+        }
+    }
+    return allGood;
+}
+
+int decrypt(const Options &o)
+{
+    const QString message = hostPathOf(o.source, QDir::currentPath());
+    if (message.isEmpty())
+        return fail(QStringLiteral("unidade desconhecida em %1").arg(o.source));
+    FileSource src;
+    qint64 size = 0;
+    QString error;
+    if (!openSource(message, src, &size, &error))
+        return fail(error);
+    Session s;
+    if (!s.open(&error))
+        return fail(error);
+
+    const QString folder = QDir::currentPath();
+    BesideFile out(folder);
+    if (!out.open(&error))
+        return fail(error);
+    GpgME::DecryptionResult decryption;
+    GpgME::VerificationResult verification;
+    for (int attempt = 1;; ++attempt) {
+        if (!out.reset(&error))
+            return fail(error);
+        s.passphrase.resetCounters();
+        console::ProgressBar bar(size);
+        src.bar = &bar;
+        GpgME::Data cipher = sourceData(src, size, {});
+        GpgME::Data plain = sinkData(out.fd());
+        std::tie(decryption, verification) = s.ctx->decryptAndVerify(cipher, plain);
+        bar.finish();
+        src.bar = nullptr;
+        const GpgME::Error err = decryption.error();
+        if (!err)
+            break;
+        if (s.passphrase.canceled() || err.isCanceled())
+            return fail(QStringLiteral("cancelado; nada foi gravado"));
+        if (wrongPassphrase(err, s.passphrase) && attempt < kPassphraseTries) {
+            say(QStringLiteral("Senha incorreta; tente de novo."));
+            continue;
+        }
+        if (wrongPassphrase(err, s.passphrase))
+            return fail(QStringLiteral("senha incorreta; nada foi gravado"));
+        return fail(QStringLiteral("não foi possível decifrar: %1; nada foi gravado").arg(reason(err)));
+    }
+    if (!reportSignatures(*s.ctx, verification))
+        return fail(QStringLiteral("o arquivo decifrado não foi gravado, porque a assinatura não confere"));
+
+    QString name = outputName(storedNameText(QByteArray(decryption.fileName())), o.source);
+    if (sameFile(message, folder + QLatin1Char('/') + name))
+        name += QStringLiteral(".dec");
+    const QString target = folder + QLatin1Char('/') + name;
+    if (!mayWrite(target, name, &error))
+        return fail(error);
+    if (!out.commit(target, &error))
+        return fail(error);
+    say(QStringLiteral("Arquivo decifrado: %1").arg(name));
+    return 0;
+}
+
+QString readAnswer(const QString &question)
+{
+    console::prompt(question);
+    const std::optional<QByteArray> line = console::readLine();
+    return line ? QString::fromUtf8(*line).trimmed() : QString();
+}
+
+bool hasControl(const QString &text)
+{
+    return printableUserId(text) != text;
+}
+
+int generateKey(const Options &o)
+{
+    Session s;
+    QString error;
+    if (!s.open(&error))
+        return fail(error);
+
+    struct Kind
+    {
+        const char *primary;
+        const char *encryption;
+    };
+    static constexpr Kind kinds[] = {{"ed25519", "cv25519"}, {"rsa3072", "rsa3072"}, {"rsa4096", "rsa4096"}};
+    int choice = 1;
+    if (!o.recommended) {
+        say(QStringLiteral("Tipo de chave:"));
+        say(QStringLiteral("  1) ed25519 para assinar e cv25519 para cifrar (recomendado)"));
+        say(QStringLiteral("  2) RSA de 3072 bits"));
+        say(QStringLiteral("  3) RSA de 4096 bits"));
+        const QString answer = readAnswer(QStringLiteral("Escolha [1]: "));
+        choice = answer.isEmpty() ? 1 : answer.toInt();
+        if (choice < 1 || choice > 3)
+            return fail(QStringLiteral("escolha inválida"));
+    }
+
+    say(QStringLiteral("Identificador de usuário da nova chave: o nome e o e-mail do dono."));
+    const QString name = readAnswer(QStringLiteral("Nome: "));
+    if (name.isEmpty() || hasControl(name) || name.contains(QLatin1Char('<')) ||
+        name.contains(QLatin1Char('>')))
+        return fail(QStringLiteral("nome inválido"));
+    const QString email = readAnswer(QStringLiteral("E-mail: "));
+    if (hasControl(email) || email.contains(QLatin1Char(' ')) || email.contains(QLatin1Char('<')) ||
+        email.contains(QLatin1Char('>')) || (!email.isEmpty() && !email.contains(QLatin1Char('@'))))
+        return fail(QStringLiteral("e-mail inválido"));
+    const QString userId = email.isEmpty() ? name : name + QStringLiteral(" <") + email + QLatin1Char('>');
+
+    const std::vector<GpgME::Key> keys = listKeys(*s.ctx, false, &error);
+    if (!error.isEmpty())
+        return fail(error);
+    for (const GpgME::Key &key : keys) {
+        for (const GpgME::UserID &uid : key.userIDs()) {
+            if (utf8(uid.id()) == userId)
+                return fail(QStringLiteral("já existe uma chave com o identificador \"%1\"").arg(userId));
+        }
+    }
+
+    std::optional<QByteArray> first = console::readSecret(QStringLiteral("Senha da nova chave: "));
+    std::optional<QByteArray> second =
+        first ? console::readSecret(QStringLiteral("Repita a senha: ")) : std::nullopt;
+    const bool same = first && second && *first == *second;
+    const bool empty = !first || first->isEmpty();
+    if (second)
+        console::wipe(*second);
+    if (!same || empty) {
+        if (first)
+            console::wipe(*first);
+        return fail(empty ? QStringLiteral("a senha não pode ser vazia")
+                          : QStringLiteral("as senhas não conferem"));
+    }
+    s.passphrase.setFixed(*first);
+    console::wipe(*first);
+
+    say(QStringLiteral("Gerando as chaves..."));
+    const Kind kind = kinds[choice - 1];
+    const QByteArray uidBytes = userId.toUtf8();
+    const GpgME::KeyGenerationResult made =
+        s.ctx->createKeyEx(uidBytes.constData(), kind.primary, 0, 0, GpgME::Key(),
+                           GPGME_CREATE_SIGN | GPGME_CREATE_CERT | GPGME_CREATE_NOEXPIRE);
+    if (made.error() || !made.fingerprint())
+        return fail(QStringLiteral("não foi possível gerar a chave: %1").arg(reason(made.error())));
+    GpgME::Error err;
+    GpgME::Key key = s.ctx->key(made.fingerprint(), err, true);
+    if (err || key.isNull())
+        return fail(QStringLiteral("a chave gerada não foi encontrada: %1").arg(reason(err)));
+    err = s.ctx->createSubkey(key, kind.encryption, 0, 0, GPGME_CREATE_ENCR | GPGME_CREATE_NOEXPIRE);
+    s.passphrase.setFixed({});
+    if (err)
+        return fail(QStringLiteral("não foi possível gerar a subchave de cifra: %1").arg(reason(err)));
+    key = s.ctx->key(made.fingerprint(), err, false);
+    say(QStringLiteral("Par de chaves gerado:"));
+    showKey(key, false);
+    return 0;
+}
+
+int exportArmored(const Options &o)
+{
+    const QString shown = o.target + QStringLiteral(".asc");
+    const QString target = hostPathOf(shown, QDir::currentPath());
+    if (target.isEmpty())
+        return fail(QStringLiteral("unidade desconhecida em %1").arg(o.target));
+    Session s;
+    QString error;
+    if (!s.open(&error, false))
+        return fail(error);
+    const std::vector<GpgME::Key> keys = listKeys(*s.ctx, false, &error);
+    if (!error.isEmpty())
+        return fail(error);
+    const std::optional<GpgME::Key> key = chooseKey(keys, o.userId, false, &error);
+    if (!key)
+        return fail(error);
+    const QFileInfo info(target);
+    if (!QFileInfo(info.absolutePath()).isDir())
+        return fail(QStringLiteral("a pasta de %1 não existe").arg(shown));
+    if (info.isDir())
+        return fail(QStringLiteral("%1 é uma pasta").arg(shown));
+
+    BesideFile out(info.absolutePath());
+    if (!out.open(&error))
+        return fail(error);
+    s.ctx->setArmor(true);
+    GpgME::Data data = sinkData(out.fd());
+    if (const GpgME::Error err = s.ctx->exportPublicKeys(key->primaryFingerprint(), data))
+        return fail(QStringLiteral("não foi possível exportar a chave: %1").arg(reason(err)));
+    struct stat st;
+    if (::fstat(out.fd(), &st) != 0 || st.st_size == 0)
+        return fail(QStringLiteral("o GnuPG não exportou a chave"));
+    if (!out.commit(target, &error))
+        return fail(error);
+    say(QStringLiteral("Chave pública gravada em %1").arg(shown));
+    return 0;
+}
+
+int addKeys(const Options &o)
+{
+    const QString path = hostPathOf(o.source, QDir::currentPath());
+    if (path.isEmpty())
+        return fail(QStringLiteral("unidade desconhecida em %1").arg(o.source));
+    FileSource src;
+    qint64 size = 0;
+    QString error;
+    if (!openSource(path, src, &size, &error))
+        return fail(error);
+    Session s;
+    if (!s.open(&error))
+        return fail(error);
+
+    GpgME::Data data(src.fd);
+    const GpgME::ImportResult result = s.ctx->importKeys(data);
+    if (result.error())
+        return fail(
+            QStringLiteral("não foi possível ler as chaves de %1: %2").arg(o.source, reason(result.error())));
+    if (result.numConsidered() == 0)
+        return fail(QStringLiteral("nenhuma chave encontrada em %1").arg(o.source));
+
+    for (const GpgME::Import &imp : result.imports()) {
+        GpgME::Error err;
+        const GpgME::Key key = s.ctx->key(imp.fingerprint(), err, false);
+        if (imp.error()) {
+            say(QStringLiteral("Chave 0x%1 não acrescentada: %2")
+                    .arg(utf8(imp.fingerprint()).right(8).toUpper(), reason(imp.error())));
+            continue;
+        }
+        const unsigned st = imp.status();
+        if (st & GpgME::Import::NewKey) {
+            say(QStringLiteral("Chave nova:"));
+        } else if (st &
+                   (GpgME::Import::NewUserIDs | GpgME::Import::NewSignatures | GpgME::Import::NewSubkeys)) {
+            QStringList what;
+            if (st & GpgME::Import::NewUserIDs)
+                what << QStringLiteral("identificadores de usuário");
+            if (st & GpgME::Import::NewSubkeys)
+                what << QStringLiteral("subchaves");
+            if (st & GpgME::Import::NewSignatures)
+                what << QStringLiteral("assinaturas");
+            say(QStringLiteral("Chave atualizada (novos: %1):").arg(what.join(QStringLiteral(", "))));
+        } else if (st & GpgME::Import::ContainedSecretKey) {
+            say(QStringLiteral("Parte secreta acrescentada:"));
+        } else {
+            say(QStringLiteral("Chave já presente, sem mudanças:"));
+        }
+        if (!key.isNull())
+            showKey(key, false);
+    }
+    say(QStringLiteral("%1 chave(s) lida(s): %2 nova(s), %3 sem mudanças.")
+            .arg(result.numConsidered())
+            .arg(result.numImported())
+            .arg(result.numUnchanged()));
+    return result.notImported() > 0 ? 1 : 0;
+}
+
+int removeKey(const Options &o)
+{
+    Session s;
+    QString error;
+    if (!s.open(&error))
+        return fail(error);
+    const std::vector<GpgME::Key> keys = listKeys(*s.ctx, false, &error);
+    if (!error.isEmpty())
+        return fail(error);
+    const std::optional<GpgME::Key> key = chooseKey(keys, o.userId, false, &error);
+    if (!key)
+        return fail(error);
+    const std::vector<GpgME::Key> secretKeys = listKeys(*s.ctx, true, &error);
+    if (!error.isEmpty())
+        return fail(error);
+    const QByteArray fpr(key->primaryFingerprint());
+    const bool hasSecret = std::any_of(secretKeys.cbegin(), secretKeys.cend(),
+                                       [&](const GpgME::Key &k) { return fpr == k.primaryFingerprint(); });
+
+    showKey(*key, false);
+    if (!console::askYesNo(QStringLiteral("Remover esta chave do chaveiro")))
+        return fail(QStringLiteral("nada foi removido"));
+    if (hasSecret) {
+        say(QStringLiteral(
+            "Esta chave tem parte secreta: sem ela não será mais possível decifrar o que foi cifrado "
+            "para ela nem assinar com ela."));
+        if (!console::askYesNo(QStringLiteral("Remover também a parte secreta")))
+            return fail(QStringLiteral("nada foi removido (a parte pública só sai junto com a secreta)"));
+    }
+
+    // gpgmepp's deleteKey reports success for a key with a secret part and deletes nothing;
+    // the C call with both flags does the work.
+    gpgme_ctx_t c = nullptr;
+    if (gpgme_new(&c) != 0)
+        return fail(QStringLiteral("não foi possível iniciar o GPGME"));
+    const QByteArray home = QFile::encodeName(s.home);
+    gpgme_key_t k = nullptr;
+    gpgme_error_t err = gpgme_ctx_set_engine_info(c, GPGME_PROTOCOL_OpenPGP, nullptr, home.constData());
+    if (!err)
+        err = gpgme_set_pinentry_mode(c, GPGME_PINENTRY_MODE_LOOPBACK);
+    if (!err)
+        err = gpgme_get_key(c, fpr.constData(), &k, 0);
+    if (!err)
+        err = gpgme_op_delete_ext(c, k, GPGME_DELETE_FORCE | (hasSecret ? GPGME_DELETE_ALLOW_SECRET : 0));
+    if (k)
+        gpgme_key_unref(k);
+    gpgme_release(c);
+    if (err)
+        return fail(QStringLiteral("não foi possível remover a chave: %1").arg(reason(GpgME::Error(err))));
+    say(QStringLiteral("Chave removida."));
+    return 0;
+}
+
+bool isInteractive(Action action)
+{
+    return action == Action::EncryptSign || action == Action::Decrypt || action == Action::KeyGen ||
+           action == Action::AddKeys || action == Action::RemoveKey;
+}
+
+int dispatch(const Options &o)
+{
+    switch (o.action) {
+    case Action::Usage:
+        break;
+    case Action::ListPublic:
+        return listKeysCommand(o, false);
+    case Action::ListSecret:
+        return listKeysCommand(o, true);
+    case Action::EncryptSign:
+        return encryptSign(o);
+    case Action::Decrypt:
+        return decrypt(o);
+    case Action::KeyGen:
+        return generateKey(o);
+    case Action::ExportArmor:
+        return exportArmored(o);
+    case Action::AddKeys:
+        return addKeys(o);
+    case Action::RemoveKey:
+        return removeKey(o);
+    }
+    console::prompt(usageText());
+    return 0;
+}
+
+} // namespace
+
+int run(const QStringList &args)
+{
+    const Options o = parseOptions(args);
+    if (!o.ok()) {
+        say(QStringLiteral("pgp: ") + o.error);
+        console::prompt(usageText());
+        return 2;
+    }
+    if (o.action == Action::Usage) {
+        console::prompt(usageText());
+        return args.isEmpty() ? 2 : 0;
+    }
+    console::installInterruptCleanup();
+    const int status = dispatch(o);
+    if (isInteractive(o.action))
+        console::holdWindow();
+    return status;
+}
+
+} // namespace pgpcmd

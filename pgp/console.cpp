@@ -1,0 +1,186 @@
+#include "pgp/console.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <termios.h>
+#include <unistd.h>
+
+namespace pgpcmd::console {
+namespace {
+
+// The handler reads these, so they are plain storage set before the moment they matter.
+char g_pendingFile[4096];
+volatile sig_atomic_t g_echoOff = 0;
+struct termios g_savedTerminal;
+
+void writeAll(int fd, const char *data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        data += n;
+        size -= size_t(n);
+    }
+}
+
+void onFatalSignal(int sig)
+{
+    if (g_echoOff)
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_savedTerminal);
+    if (g_pendingFile[0] != '\0')
+        ::unlink(g_pendingFile);
+    std::signal(sig, SIG_DFL);
+    ::raise(sig);
+}
+
+} // namespace
+
+bool stdinIsTerminal()
+{
+    return ::isatty(STDIN_FILENO) == 1;
+}
+
+bool stderrIsTerminal()
+{
+    return ::isatty(STDERR_FILENO) == 1;
+}
+
+void say(const QString &text)
+{
+    const QByteArray bytes = (text + QLatin1Char('\n')).toLocal8Bit();
+    writeAll(STDERR_FILENO, bytes.constData(), size_t(bytes.size()));
+}
+
+void prompt(const QString &text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    writeAll(STDERR_FILENO, bytes.constData(), size_t(bytes.size()));
+}
+
+std::optional<QByteArray> readLine()
+{
+    // Byte by byte: no buffer of ours holds input beyond the line (a passphrase may follow),
+    // and the few lines we ever read make the cost irrelevant.
+    QByteArray line;
+    for (;;) {
+        char c = 0;
+        const ssize_t n = ::read(STDIN_FILENO, &c, 1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (line.isEmpty())
+                return std::nullopt;
+            break;
+        }
+        if (c == '\n')
+            break;
+        line.append(c);
+    }
+    if (line.endsWith('\r'))
+        line.chop(1);
+    return line;
+}
+
+std::optional<QByteArray> readSecret(const QString &promptText)
+{
+    prompt(promptText);
+    if (!stdinIsTerminal())
+        return readLine();
+
+    struct termios quiet;
+    if (tcgetattr(STDIN_FILENO, &g_savedTerminal) != 0)
+        return readLine();
+    quiet = g_savedTerminal;
+    quiet.c_lflag &= ~tcflag_t(ECHO);
+    quiet.c_lflag |= ECHONL;
+    g_echoOff = 1;
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    std::optional<QByteArray> secret = readLine();
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_savedTerminal);
+    g_echoOff = 0;
+    return secret;
+}
+
+bool askYesNo(const QString &question)
+{
+    prompt(question + QStringLiteral(" (s/N)? "));
+    const std::optional<QByteArray> answer = readLine();
+    if (!answer) {
+        say(QString());
+        return false;
+    }
+    const QByteArray a = answer->trimmed().toLower();
+    return a == "s" || a == "sim" || a == "y" || a == "yes";
+}
+
+void holdWindow()
+{
+    if (!stdinIsTerminal())
+        return;
+    prompt(QStringLiteral("Pressione Enter para fechar."));
+    readLine();
+}
+
+void wipe(QByteArray &secret)
+{
+    if (!secret.isEmpty())
+        std::memset(secret.data(), 0, size_t(secret.size()));
+    secret.clear();
+}
+
+void installInterruptCleanup()
+{
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+        std::signal(sig, onFatalSignal);
+}
+
+void setPendingFile(const QByteArray &hostPath)
+{
+    // The first byte goes in last, so that a signal in between sees either no name or the
+    // whole one.
+    g_pendingFile[0] = '\0';
+    if (hostPath.isEmpty() || hostPath.size() >= qsizetype(sizeof g_pendingFile))
+        return;
+    std::memcpy(g_pendingFile + 1, hostPath.constData() + 1, size_t(hostPath.size() - 1));
+    g_pendingFile[hostPath.size()] = '\0';
+    g_pendingFile[0] = hostPath[0];
+}
+
+ProgressBar::ProgressBar(qint64 total) : total_(total), enabled_(total >= (8 << 20) && stderrIsTerminal()) {}
+
+ProgressBar::~ProgressBar()
+{
+    finish();
+}
+
+void ProgressBar::update(qint64 done)
+{
+    if (!enabled_ || total_ <= 0)
+        return;
+    const int percent = int(std::min<qint64>(100, done * 100 / total_));
+    if (percent == shown_)
+        return;
+    shown_ = percent;
+    const int width = 40;
+    const int filled = percent * width / 100;
+    QByteArray bar = "\r[";
+    bar += QByteArray(filled, '#');
+    bar += QByteArray(width - filled, '.');
+    bar += "] ";
+    bar += QByteArray::number(percent).rightJustified(3, ' ');
+    bar += '%';
+    writeAll(STDERR_FILENO, bar.constData(), size_t(bar.size()));
+}
+
+void ProgressBar::finish()
+{
+    if (enabled_ && shown_ >= 0)
+        writeAll(STDERR_FILENO, "\n", 1);
+    enabled_ = false;
+}
+
+} // namespace pgpcmd::console

@@ -1,0 +1,58 @@
+// The terminal side of the command: messages, questions and passphrases. Everything the user
+// reads goes to standard error, so that standard output carries only a listing. Without a
+// terminal every answer is one line of standard input, which is how the tests drive us.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace pgpcmd::console {
+
+bool stdinIsTerminal();
+bool stderrIsTerminal();
+
+// One line to standard error.
+void say(const QString &text);
+// Text without a line end, flushed: the start of an answer line.
+void prompt(const QString &text);
+
+// One line of standard input without its line end (LF or CR LF); nullopt at end of input.
+std::optional<QByteArray> readLine();
+// A passphrase: on a terminal typed with echo off; else one line of standard input.
+// nullopt when the input ended.
+std::optional<QByteArray> readSecret(const QString &promptText);
+// A yes/no question whose default is No: only "s", "sim", "y" or "yes" mean Yes.
+bool askYesNo(const QString &question);
+
+// On a terminal, "Pressione Enter para fechar." and wait, so the window that runs us does not
+// close before the user has read the outcome.
+void holdWindow();
+
+// Wipe a secret before its memory goes back.
+void wipe(QByteArray &secret);
+
+// On interrupt, hangup or termination: put the terminal's echo back and remove the file being
+// written, then die of the same signal. Install once at start.
+void installInterruptCleanup();
+// The temporary file to remove if we are killed (empty: none). Kept in a fixed buffer
+// because the signal handler may not allocate.
+void setPendingFile(const QByteArray &hostPath);
+
+// A bar on standard error while a long file goes through; silent without a terminal.
+class ProgressBar
+{
+public:
+    explicit ProgressBar(qint64 total);
+    ~ProgressBar();
+    void update(qint64 done);
+    void finish();
+
+private:
+    qint64 total_;
+    int shown_ = -1;
+    bool enabled_;
+};
+
+} // namespace pgpcmd::console

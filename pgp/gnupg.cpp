@@ -1,0 +1,217 @@
+#include "pgp/gnupg.h"
+
+#include "pgp/console.h"
+#include "platform/paths/drives.h"
+
+#include <gpgme++/engineinfo.h>
+#include <gpgme++/error.h>
+#include <gpgme++/global.h>
+#include <gpgme++/keylistresult.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace pgpcmd {
+namespace {
+
+// sun_path holds 108 bytes; the agent's longest socket name is S.gpg-agent.browser.
+constexpr qsizetype kSocketPathMax = 107;
+constexpr qsizetype kSocketNameLength = sizeof("/S.gpg-agent.browser") - 1;
+
+bool socketsFitInHome(const QString &home)
+{
+    // With /run/user/UID GnuPG puts the sockets there, under a short hashed name.
+    if (QFileInfo::exists(QStringLiteral("/run/user/%1").arg(::getuid())))
+        return true;
+    return QFile::encodeName(home).size() + kSocketNameLength <= kSocketPathMax;
+}
+
+} // namespace
+
+std::optional<QString> prepareHome(QString *error)
+{
+    const QByteArray raw = qgetenv("PGPPATH");
+    const QString given = raw.isEmpty() ? QStringLiteral("c:\\tavelin") : QString::fromLocal8Bit(raw);
+    QString home = win::toHost(given);
+    if (home.isEmpty()) {
+        *error = QStringLiteral("PGPPATH aponta para uma unidade que não existe: %1").arg(given);
+        return std::nullopt;
+    }
+    home = QDir::cleanPath(QDir(home).absolutePath());
+    if (!QFileInfo(home).isDir()) {
+        if (!QDir().mkpath(home)) {
+            *error = QStringLiteral("não foi possível criar a pasta das chaves %1").arg(given);
+            return std::nullopt;
+        }
+        QFile::setPermissions(home, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    if (!socketsFitInHome(home)) {
+        *error = QStringLiteral("o caminho da pasta das chaves é longo demais para o GnuPG (%1 caracteres; "
+                                "use uma pasta de caminho mais curto): %2")
+                     .arg(home.size())
+                     .arg(home);
+        return std::nullopt;
+    }
+    const QString conf = home + QStringLiteral("/gpg.conf");
+    if (!QFileInfo::exists(conf)) {
+        // Without the gnupg-ring: prefix GnuPG would make a keybox, which no classic tool reads.
+        QSaveFile file(conf);
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write("no-default-keyring\nkeyring gnupg-ring:pubring.pgp\n") < 0 || !file.commit()) {
+            *error = QStringLiteral("não foi possível gravar %1: %2").arg(conf, file.errorString());
+            return std::nullopt;
+        }
+    }
+    return home;
+}
+
+QString shownPath(const QString &hostPath)
+{
+    const QString w = win::toWin(hostPath);
+    return w.isEmpty() ? hostPath : w;
+}
+
+std::unique_ptr<GpgME::Context> openContext(const QString &home, QString *error)
+{
+    static const bool initialised = [] {
+        GpgME::initializeLibrary();
+        return true;
+    }();
+    Q_UNUSED(initialised);
+
+    std::unique_ptr<GpgME::Context> ctx(GpgME::Context::createForProtocol(GpgME::OpenPGP));
+    if (!ctx) {
+        *error = QStringLiteral("o GnuPG (gpg) não foi encontrado");
+        return nullptr;
+    }
+    const QByteArray homeBytes = QFile::encodeName(home);
+    GpgME::Error err = ctx->setEngineHomeDirectory(homeBytes.constData());
+    if (!err)
+        err = ctx->setPinentryMode(GpgME::Context::PinentryLoopback);
+    if (err) {
+        *error = QStringLiteral("o GnuPG não aceitou a pasta %1: %2").arg(home, reason(err));
+        return nullptr;
+    }
+    ctx->setArmor(false);
+    ctx->setOffline(true);
+    return ctx;
+}
+
+std::vector<GpgME::Key> listKeys(GpgME::Context &ctx, bool secret, QString *error)
+{
+    std::vector<GpgME::Key> keys;
+    GpgME::Error err = ctx.startKeyListing(static_cast<const char *>(nullptr), secret);
+    while (!err) {
+        GpgME::Key key = ctx.nextKey(err);
+        if (err)
+            break;
+        keys.push_back(key);
+    }
+    const GpgME::KeyListResult result = ctx.endKeyListing();
+    if (err.code() == GPG_ERR_EOF)
+        err = result.error();
+    if (err) {
+        *error = QStringLiteral("não foi possível ler as chaves: %1").arg(reason(err));
+        keys.clear();
+    }
+    return keys;
+}
+
+QString utf8(const char *text)
+{
+    return text ? QString::fromUtf8(text) : QString();
+}
+
+ListedKey toListed(const GpgME::Key &key)
+{
+    ListedKey listed;
+    const GpgME::Subkey primary = key.subkey(0);
+    listed.bits = int(primary.length());
+    listed.keyId = utf8(primary.keyID()).right(8).toUpper();
+    listed.created = QDateTime::fromSecsSinceEpoch(qint64(primary.creationTime()), Qt::UTC).date();
+    for (const GpgME::UserID &uid : key.userIDs())
+        listed.userIds << utf8(uid.id());
+    return listed;
+}
+
+KeyCandidate toCandidate(const GpgME::Key &key)
+{
+    KeyCandidate c;
+    c.fingerprint = utf8(key.primaryFingerprint());
+    for (const GpgME::UserID &uid : key.userIDs())
+        c.userIds << utf8(uid.id());
+    return c;
+}
+
+std::optional<GpgME::Key> chooseKey(const std::vector<GpgME::Key> &keys, const QString &query, bool secret,
+                                    QString *error)
+{
+    QList<KeyCandidate> candidates;
+    for (const GpgME::Key &key : keys)
+        candidates << toCandidate(key);
+    const KeyMatch m = matchKey(candidates, query);
+    if (m.kind == KeyMatch::Unique)
+        return keys[size_t(m.keys.first())];
+    if (m.kind == KeyMatch::None) {
+        *error = QStringLiteral("nenhuma chave %1 corresponde a \"%2\"")
+                     .arg(secret ? QStringLiteral("secreta") : QStringLiteral("pública"), query);
+        return std::nullopt;
+    }
+    QString text =
+        QStringLiteral("\"%1\" corresponde a mais de uma chave; use o identificador exato:").arg(query);
+    for (qsizetype i : m.keys)
+        text += QLatin1Char('\n') + keyLines(toListed(keys[size_t(i)]), secret).join(QLatin1Char('\n'));
+    *error = text;
+    return std::nullopt;
+}
+
+QString reason(const GpgME::Error &err)
+{
+    return QString::fromLocal8Bit(err.asString());
+}
+
+bool isBadPassphrase(const GpgME::Error &err)
+{
+    return err.code() == GPG_ERR_BAD_PASSPHRASE;
+}
+
+char *PassphrasePrompt::getPassphrase(const char *useridHint, const char *, bool, bool &canceled)
+{
+    ++asked_;
+    QByteArray secret;
+    if (fixed_) {
+        secret = *fixed_;
+    } else {
+        // The hint is "LONGKEYID user id"; the user knows the key by its user ID.
+        QString who = utf8(useridHint);
+        const qsizetype space = who.indexOf(QLatin1Char(' '));
+        if (space > 0)
+            who = who.mid(space + 1);
+        std::optional<QByteArray> typed =
+            console::readSecret(QStringLiteral("Senha da chave \"%1\": ").arg(printableUserId(who)));
+        if (!typed) {
+            canceled = canceled_ = true;
+            return nullptr;
+        }
+        secret = *typed;
+        console::wipe(*typed);
+    }
+    // GPGME takes the copy, writes it to GnuPG and wipes and frees it.
+    char *copy = static_cast<char *>(std::malloc(size_t(secret.size()) + 1));
+    if (copy) {
+        std::memcpy(copy, secret.constData(), size_t(secret.size()));
+        copy[secret.size()] = '\0';
+    }
+    console::wipe(secret);
+    canceled = false;
+    return copy;
+}
+
+} // namespace pgpcmd

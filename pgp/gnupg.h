@@ -1,0 +1,70 @@
+// The bridge to GnuPG through GPGME: the home in $PGPPATH with its classic public keyring,
+// one context per operation with the loopback pinentry, the keys as the listing and the key
+// matching see them, and the passphrase prompt.
+#pragma once
+
+#include "pgp/keymatch.h"
+#include "pgp/listing.h"
+
+#include <gpgme++/context.h>
+#include <gpgme++/interfaces/passphraseprovider.h>
+#include <gpgme++/key.h>
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace pgpcmd {
+
+// The home folder: $PGPPATH (a Windows path through the drive map, or a host path), else
+// c:\tavelin. Created when missing, with a gpg.conf that makes pubring.pgp a plain OpenPGP
+// keyring. nullopt, with the reason, when it cannot be used.
+std::optional<QString> prepareHome(QString *error);
+
+// The home as the user knows it (the Windows path when a drive holds it).
+QString shownPath(const QString &hostPath);
+
+// A context on the home, binary output, loopback pinentry.
+std::unique_ptr<GpgME::Context> openContext(const QString &home, QString *error);
+
+// Every key of the public keyring, or those with a secret part.
+std::vector<GpgME::Key> listKeys(GpgME::Context &ctx, bool secret, QString *error);
+
+ListedKey toListed(const GpgME::Key &key);
+KeyCandidate toCandidate(const GpgME::Key &key);
+QString utf8(const char *text);
+
+// Resolve a key argument among keys; on failure the message names the candidates.
+std::optional<GpgME::Key> chooseKey(const std::vector<GpgME::Key> &keys, const QString &query, bool secret,
+                                    QString *error);
+
+// A library error as the user reads it.
+QString reason(const GpgME::Error &err);
+bool isBadPassphrase(const GpgME::Error &err);
+
+// Asks the user for a key's passphrase, or hands over one fixed passphrase (key generation,
+// where we asked twice before). The retries after a wrong passphrase are the caller's.
+class PassphrasePrompt : public GpgME::PassphraseProvider
+{
+public:
+    char *getPassphrase(const char *useridHint, const char *description, bool previousWasBad,
+                        bool &canceled) override;
+
+    void setFixed(const QByteArray &passphrase) { fixed_ = passphrase; }
+    int asked() const { return asked_; }
+    bool canceled() const { return canceled_; }
+    void resetCounters()
+    {
+        asked_ = 0;
+        canceled_ = false;
+    }
+
+private:
+    std::optional<QByteArray> fixed_;
+    int asked_ = 0;
+    bool canceled_ = false;
+};
+
+} // namespace pgpcmd

@@ -1,0 +1,78 @@
+#include "pgp/names.h"
+
+#include "platform/paths/cp1252.h"
+#include "platform/paths/drives.h"
+
+#include <QDir>
+
+#include <QStringDecoder>
+
+namespace pgpcmd {
+namespace {
+
+bool forbidden(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
+        return true;
+    return QStringView(u"<>:\"|?*").contains(c);
+}
+
+QString lastComponent(const QString &path)
+{
+    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return path.mid(cut + 1);
+}
+
+} // namespace
+
+QString storedNameText(const QByteArray &stored)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(stored);
+    if (!utf8.hasError())
+        return text;
+    return win::fromCp1252(stored);
+}
+
+QString bareName(const QString &stored)
+{
+    QString name = lastComponent(stored);
+    while (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')))
+        name.chop(1);
+    if (name.isEmpty() || name == QLatin1String("_CONSOLE"))
+        return {};
+    for (QChar c : name) {
+        if (forbidden(c))
+            return {};
+    }
+    if (name.toUtf8().size() > 255)
+        return {};
+    return name;
+}
+
+QString outputName(const QString &stored, const QString &messagePath)
+{
+    const QString fromMessage = bareName(stored);
+    if (!fromMessage.isEmpty())
+        return fromMessage;
+    QString base = lastComponent(messagePath);
+    const qsizetype dot = base.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0)
+        base.truncate(dot);
+    const QString fromFile = bareName(base);
+    return fromFile.isEmpty() ? QStringLiteral("saida") : fromFile;
+}
+
+QString hostPathOf(const QString &argument, const QString &currentFolder)
+{
+    const bool hasDrive = argument.size() >= 2 && argument[1] == QLatin1Char(':') && argument[0].isLetter() &&
+                          argument[0].unicode() < 0x80;
+    if (hasDrive || argument.startsWith(QLatin1Char('\\')) || argument.startsWith(QLatin1Char('/')))
+        return win::toHost(argument);
+    QString relative = argument;
+    relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return QDir::cleanPath(QDir(currentFolder).absoluteFilePath(relative));
+}
+
+} // namespace pgpcmd
