@@ -1,0 +1,50 @@
+#include "help/onlinehelp.h"
+
+#include "app/state/appstate.h"
+#include "help/form5.h"
+#include "help/helptopic.h"
+
+namespace tav {
+
+OnlineHelp::OnlineHelp(QObject *parent) : QObject(parent) {}
+
+Form5 *OnlineHelp::showForm5()
+{
+    if (!m_form5)
+        m_form5 = new Form5;
+    m_form5->show();
+    m_form5->raise();
+    return m_form5;
+}
+
+void OnlineHelp::helponline(const QString &Xvar)
+{
+    if (Xvar == LastHelpKey || HelpOn != u"sim")
+        return;
+    const QString &text = app().HelpText;
+    if (m_folded.size() != text.size())
+        m_folded = text.toLower();
+    ++m_lookups;
+    const auto topic = helpTopic(text, m_folded, Xvar);
+    showForm5()->setText(topic ? *topic : missingTopicText(Xvar));
+    LastHelpKey = Xvar;
+}
+
+void OnlineHelp::Command9Click(QWidget *command9, QWidget *command11)
+{
+    HelpOn = QStringLiteral("sim");
+    command11->show();
+    command9->hide();
+    showForm5();
+}
+
+void OnlineHelp::Command11Click(QWidget *command9, QWidget *command11)
+{
+    HelpOn = QStringLiteral("nao");
+    command9->show();
+    command11->hide();
+    if (m_form5)
+        m_form5->hide();
+}
+
+} // namespace tav

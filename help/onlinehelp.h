@@ -1,0 +1,40 @@
+// The on-line help switch and the topic shown for the button under the pointer. The main
+// menu owns one instance; every button with a topic reaches helponline through it.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+namespace tav {
+
+class Form5;
+
+class OnlineHelp : public QObject
+{
+    Q_OBJECT
+public:
+    explicit OnlineHelp(QObject *parent = nullptr);
+
+    QString HelpOn;      // "sim" while help is on
+    QString LastHelpKey; // the key shown last; never cleared
+
+    // Pointer movement over a button with topic key Xvar. The same key as last time costs
+    // nothing: MouseMove arrives for every small movement.
+    void helponline(const QString &Xvar);
+    // "Ativa Help" and "Desativa Help"; the two switches trade places.
+    void Command9Click(QWidget *command9, QWidget *command11);
+    void Command11Click(QWidget *command9, QWidget *command11);
+
+    Form5 *form5() const { return m_form5; }
+    // How many look-ups in the help text have been made (a repeated key makes none).
+    int lookups() const { return m_lookups; }
+
+private:
+    Form5 *showForm5();
+    QPointer<Form5> m_form5;
+    QString m_folded; // the help text in lower case, made once
+    int m_lookups = 0;
+};
+
+} // namespace tav

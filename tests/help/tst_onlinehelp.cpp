@@ -1,0 +1,198 @@
+// The help switches, the help window's life and the cost of a repeated key.
+#include "app/state/appstate.h"
+#include "help/form5.h"
+#include "help/helptopic.h"
+#include "help/onlinehelp.h"
+#include "platform/widgets/controls.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+
+class TestOnlineHelp : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void helpOffChangesNothing();
+    void switchesTradePlaces();
+    void sameKeySearchesOnce();
+    void licenseStaysUntilAnotherKey();
+    void closedWindowReturnsOnlyForAnotherKeyOrSwitch();
+    void offAndOnKeepsText();
+    void missingTopicShowsClearText();
+    void windowLayout();
+    void textBoxTakesAtMost5000TypedCharacters();
+
+private:
+    QString topicText(const QString &key) const { return *tav::helpTopic(tav::app().HelpText, key); }
+    tav::OnlineHelp *help = nullptr;
+    QWidget *command9 = nullptr;
+    QWidget *command11 = nullptr;
+};
+
+void TestOnlineHelp::init()
+{
+    tav::resetAppState();
+    tav::app().HelpText = QStringLiteral("*enviar* Envio.*fim*\r\n*supervisor*\r\nSenhas\r\n") +
+                          QString(400, u'x').replace(u'x', QStringLiteral("linha\r\n")) +
+                          QStringLiteral("*FIM*\r\n*vcrip* Cripto.*fim*");
+    help = new tav::OnlineHelp;
+    command9 = new QWidget;
+    command11 = new QWidget;
+    command11->hide();
+}
+
+void TestOnlineHelp::cleanup()
+{
+    delete help->form5();
+    delete help;
+    delete command9;
+    delete command11;
+    tav::resetAppState();
+    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+void TestOnlineHelp::helpOffChangesNothing()
+{
+    help->helponline(QStringLiteral("*enviar*"));
+    QVERIFY(!help->form5());
+    QCOMPARE(help->lookups(), 0);
+    QVERIFY(help->LastHelpKey.isEmpty());
+
+    help->Command9Click(command9, command11);
+    help->Command11Click(command9, command11);
+    QCOMPARE(help->HelpOn, QStringLiteral("nao"));
+    help->helponline(QStringLiteral("*vcrip*"));
+    QCOMPARE(help->lookups(), 0);
+    QVERIFY(!help->form5()->isVisible());
+    QVERIFY(help->form5()->text().isEmpty());
+}
+
+void TestOnlineHelp::switchesTradePlaces()
+{
+    command9->show();
+    help->Command9Click(command9, command11);
+    QCOMPARE(help->HelpOn, QStringLiteral("sim"));
+    QVERIFY(command11->isVisible() && !command9->isVisible());
+    QVERIFY(help->form5() && help->form5()->isVisible());
+    QVERIFY(help->form5()->text().isEmpty()); // a new window starts empty
+    help->Command11Click(command9, command11);
+    QVERIFY(command9->isVisible() && !command11->isVisible());
+    QVERIFY(!help->form5()->isVisible());
+    QVERIFY(help->LastHelpKey.isEmpty()); // neither switch touches the last key
+}
+
+void TestOnlineHelp::sameKeySearchesOnce()
+{
+    help->Command9Click(command9, command11);
+    help->helponline(QStringLiteral("*supervisor*"));
+    QCOMPARE(help->lookups(), 1);
+    QCOMPARE(help->LastHelpKey, QStringLiteral("*supervisor*"));
+    auto *box = help->form5()->findChild<QPlainTextEdit *>(QStringLiteral("Text1"));
+    QVERIFY(box);
+    QCOMPARE(box->toPlainText(),
+             topicText(QStringLiteral("*supervisor*")).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    QVERIFY(box->toPlainText().startsWith(u'\n')); // the LF of the CR LF after the key
+    box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
+    const int scrolled = box->verticalScrollBar()->value();
+    QVERIFY(scrolled > 0);
+    for (int i = 0; i < 50; ++i)
+        help->helponline(QStringLiteral("*supervisor*"));
+    QCOMPARE(help->lookups(), 1);
+    QCOMPARE(box->verticalScrollBar()->value(), scrolled);
+    help->helponline(QStringLiteral("*enviar*"));
+    QCOMPARE(help->lookups(), 2);
+    QCOMPARE(help->form5()->text(), QStringLiteral("Envio."));
+}
+
+void TestOnlineHelp::licenseStaysUntilAnotherKey()
+{
+    help->Command9Click(command9, command11);
+    help->helponline(QStringLiteral("*enviar*"));
+    auto *license = help->form5()->findChild<QPushButton *>(QStringLiteral("Command1"));
+    QVERIFY(license);
+    license->click();
+    QCOMPARE(help->form5()->text(), tav::licenseNotice());
+    QCOMPARE(help->LastHelpKey, QStringLiteral("*enviar*"));
+    help->helponline(QStringLiteral("*enviar*"));
+    QCOMPARE(help->form5()->text(), tav::licenseNotice());
+    help->helponline(QStringLiteral("*vcrip*"));
+    QCOMPARE(help->form5()->text(), QStringLiteral("Cripto."));
+}
+
+void TestOnlineHelp::closedWindowReturnsOnlyForAnotherKeyOrSwitch()
+{
+    help->Command9Click(command9, command11);
+    help->helponline(QStringLiteral("*enviar*"));
+    QVERIFY(help->form5()->close()); // the frame's close box destroys the window
+    QTRY_VERIFY(!help->form5());
+    help->helponline(QStringLiteral("*enviar*"));
+    QVERIFY(!help->form5());
+    help->helponline(QStringLiteral("*vcrip*"));
+    QVERIFY(help->form5() && help->form5()->isVisible());
+    QCOMPARE(help->form5()->text(), QStringLiteral("Cripto."));
+
+    QVERIFY(help->form5()->close());
+    QTRY_VERIFY(!help->form5());
+    help->Command9Click(command9, command11);
+    QVERIFY(help->form5() && help->form5()->isVisible());
+    QVERIFY(help->form5()->text().isEmpty());
+}
+
+void TestOnlineHelp::offAndOnKeepsText()
+{
+    help->Command9Click(command9, command11);
+    help->helponline(QStringLiteral("*vcrip*"));
+    help->Command11Click(command9, command11);
+    help->Command9Click(command9, command11);
+    QVERIFY(help->form5()->isVisible());
+    QCOMPARE(help->form5()->text(), QStringLiteral("Cripto."));
+    QCOMPARE(help->lookups(), 1);
+}
+
+void TestOnlineHelp::missingTopicShowsClearText()
+{
+    help->Command9Click(command9, command11);
+    help->helponline(QStringLiteral("*delchave*"));
+    QCOMPARE(help->form5()->text(), tav::missingTopicText(QStringLiteral("*delchave*")));
+    tav::app().HelpText = QStringLiteral("*addchave* sem marca de fim");
+    help->helponline(QStringLiteral("*addchave*"));
+    QCOMPARE(help->form5()->text(), tav::missingTopicText(QStringLiteral("*addchave*")));
+}
+
+void TestOnlineHelp::windowLayout()
+{
+    tav::Form5 form;
+    QCOMPARE(form.windowTitle(), QStringLiteral("Help on line "));
+    QCOMPARE(form.size(), QSize(win::twips(5064), win::twips(3900)));
+    auto *button = form.findChild<QPushButton *>(QStringLiteral("Command1"));
+    auto *label = form.findChild<QLabel *>(QStringLiteral("Label1"));
+    auto *text = form.findChild<QPlainTextEdit *>(QStringLiteral("Text1"));
+    QVERIFY(button && label && text);
+    QCOMPARE(button->text(), QStringLiteral("Licença de uso"));
+    QCOMPARE(button->geometry(), QRect(win::twips(120), 0, win::twips(1452), win::twips(252)));
+    QCOMPARE(label->text(), QStringLiteral("Passe o CURSOR/MOUSE em cima do objeto para obter o HELP."));
+    QCOMPARE(text->geometry(), QRect(0, win::twips(600), win::twips(5052), win::twips(3252)));
+    QCOMPARE(text->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+}
+
+void TestOnlineHelp::textBoxTakesAtMost5000TypedCharacters()
+{
+    tav::Form5 form;
+    auto *text = form.findChild<QPlainTextEdit *>(QStringLiteral("Text1"));
+    form.setText(QString(4998, u'a'));
+    text->moveCursor(QTextCursor::End);
+    QTest::keyClicks(text, QStringLiteral("bcdef"));
+    QCOMPARE(text->toPlainText().size(), 5000);
+    QVERIFY(text->toPlainText().endsWith(QStringLiteral("abc")));
+    // The program may put in more than a user may type.
+    form.setText(QString(6000, u'z'));
+    QCOMPARE(text->toPlainText().size(), 6000);
+}
+
+QTEST_MAIN(TestOnlineHelp)
+#include "tst_onlinehelp.moc"
