@@ -1,0 +1,693 @@
+// The classic controls: drive, directory and file lists with their Change, Click and DblClick
+// events, the sorted list box, the wrapping command button, the bordered label, the text box
+// limit and twips.
+#include "prefixfixture.h"
+
+#include "platform/paths/winfs.h"
+#include "platform/widgets/controls.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cerrno>
+#include <functional>
+#include <sys/xattr.h>
+
+using namespace win;
+
+namespace {
+
+const QString kPlain = QStringLiteral(
+    "*.doc;*.txt;*.tex;*.bat;*.xlc;*.html;*.htm;*.dot;*.ini;*.prg;*.rtf;*.mws;*.eml;*.msg;*.log;*.wri");
+
+// A list written as one string of names separated by spaces.
+QStringList names(const char *spaced)
+{
+    return QString::fromUtf8(spaced).split(u' ', Qt::SkipEmptyParts);
+}
+
+QStringList itemTexts(const QListWidget &list)
+{
+    QStringList out;
+    for (int i = 0; i < list.count(); ++i)
+        out.append(list.item(i)->text());
+    return out;
+}
+
+QStringList comboTexts(const QComboBox &box)
+{
+    QStringList out;
+    for (int i = 0; i < box.count(); ++i)
+        out.append(box.itemText(i));
+    return out;
+}
+
+QListWidgetItem *findItem(const QListWidget &list, const QString &text)
+{
+    const auto found = list.findItems(text, Qt::MatchExactly);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+// The wiring every browsing panel of the program shares: Dir1 Change points File1 and Drive1
+// at the new folder; Drive1 Change moves Dir1 to the chosen drive, or Drive1 back on failure.
+struct Panel
+{
+    QWidget window;
+    DriveList *drive1 = new DriveList(QStringLiteral("Drive1"), &window);
+    DirList *dir1 = new DirList(QStringLiteral("Dir1"), &window);
+    FileList *file1 = new FileList(QStringLiteral("File1"), &window);
+    int driveFailures = 0;
+
+    Panel()
+    {
+        QObject::connect(dir1, &DirList::change, &window, [this] {
+            file1->setPath(dir1->path());
+            file1->setPattern(kPlain);
+            file1->refresh();
+            drive1->setDrive(dir1->path().at(0));
+        });
+        QObject::connect(drive1, &DriveList::change, &window, [this] {
+            if (!dir1->setPath(QString(drive1->drive()) + u':')) {
+                ++driveFailures;
+                drive1->setDrive(dir1->path().at(0));
+            }
+        });
+    }
+};
+
+} // namespace
+
+class TestControls : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void twipsScaleWithScreen();
+    void commandButtonWrapsCaption();
+    void commandButtonReportsMovement();
+    void labelBorderAndAlignment_data();
+    void labelBorderAndAlignment();
+    void textBoxLimitsTyping_data();
+    void textBoxLimitsTyping();
+    void listBoxSortsWithoutCase();
+    void listBoxDblClick();
+
+    void driveListEntries();
+    void driveListChange();
+
+    void dirListChange_data();
+    void dirListChange();
+    void dirListShowsTree();
+    void dirListMouse();
+    void dirListOpenEntry();
+
+    void fileListLeavesOutHidden();
+    void fileListPatterns_data();
+    void fileListPatterns();
+    void fileListRereads();
+    void fileListChoosing();
+    void fileListMouseAndKeyboard();
+
+    void panelRemembersFolderPerDrive();
+    void panelFallsBackFromBrokenDrive();
+
+private:
+    bool xattrs() const;
+    std::unique_ptr<PrefixFixture> m_prefix;
+    QString m_home; // host folder of drive H
+};
+
+void TestControls::init()
+{
+    m_prefix = std::make_unique<PrefixFixture>();
+    m_prefix->makeFolders({QStringLiteral("dados/Beta"), QStringLiteral("dados/alfa/fundo"),
+                           QStringLiteral("dados/.oculta"), QStringLiteral("tavelin/trab")});
+    m_home = m_prefix->scratch() + QStringLiteral("/home");
+    QVERIFY(QDir().mkpath(m_home + QStringLiteral("/docs")));
+    m_prefix->addDrive(u'h', m_home);
+    m_prefix->addDrive(u'q', m_prefix->scratch() + QStringLiteral("/sem-midia"));
+}
+
+void TestControls::cleanup()
+{
+    m_prefix.reset();
+    // Every control of a test lives on that test's stack: nothing may be left over.
+    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+bool TestControls::xattrs() const
+{
+    const QByteArray probe = QFile::encodeName(m_prefix->driveC());
+    if (::lsetxattr(probe.constData(), "user.tavelin_probe", "1", 1, 0) != 0 && errno == ENOTSUP)
+        return false;
+    ::lremovexattr(probe.constData(), "user.tavelin_probe");
+    return true;
+}
+
+void TestControls::twipsScaleWithScreen()
+{
+    const double dpi =
+        QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->logicalDotsPerInch() : 96.0;
+    QCOMPARE(twips(1440), qRound(dpi));
+    QCOMPARE(twips(2052), qRound(2052 * dpi / 1440));
+    QCOMPARE(twips(0), 0);
+    QWidget w;
+    setTwipsGeometry(&w, 3000, 1200, 2052, 2544);
+    QCOMPARE(w.geometry(), QRect(twips(3000), twips(1200), twips(2052), twips(2544)));
+    if (qFuzzyCompare(dpi, 96.0))
+        QCOMPARE(w.geometry(), QRect(200, 80, 137, 170));
+}
+
+void TestControls::commandButtonWrapsCaption()
+{
+    const QString caption = QStringLiteral("  Seleciona  Arquivo para                     Criptografar");
+    QWidget window;
+    auto *button = new CommandButton(QStringLiteral("Command1"), caption, &window);
+    setTwipsGeometry(button, 0, 0, 1700, 735);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QCOMPARE(window.findChild<QPushButton *>(QStringLiteral("Command1")), button);
+    QCOMPARE(button->caption(), caption);
+    QCOMPARE(button->text(), caption);
+    // The caption is drawn by one word-wrapping label that covers the button.
+    const auto labels = button->findChildren<QLabel *>();
+    QCOMPARE(labels.size(), 1);
+    QLabel *wrap = labels.first();
+    QVERIFY(wrap->wordWrap());
+    QCOMPARE(wrap->text(), caption);
+    QVERIFY(wrap->testAttribute(Qt::WA_TransparentForMouseEvents));
+    QVERIFY(button->rect().contains(wrap->geometry()));
+    const int oneLine = wrap->fontMetrics().height();
+    QVERIFY2(wrap->heightForWidth(wrap->width()) >= 2 * oneLine, "a long caption takes two lines");
+
+    // A click lands on the button through the label.
+    QSignalSpy clicked(button, &QPushButton::clicked);
+    QTest::mouseClick(button, Qt::LeftButton, {}, wrap->geometry().center());
+    QCOMPARE(clicked.count(), 1);
+
+    button->setCaption(QStringLiteral("FIM"));
+    QCOMPARE(button->caption(), QStringLiteral("FIM"));
+    QCOMPARE(button->text(), QStringLiteral("FIM"));
+    QCOMPARE(wrap->text(), QStringLiteral("FIM"));
+}
+
+void TestControls::commandButtonReportsMovement()
+{
+    QWidget window;
+    auto *button = new CommandButton(QStringLiteral("Command4"), QStringLiteral("Ajuda"), &window);
+    button->setGeometry(0, 0, 100, 40);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(button->hasMouseTracking());
+
+    QSignalSpy moved(button, &CommandButton::mouseMoved);
+    const QPointF at(10, 10);
+    QMouseEvent free(QEvent::MouseMove, at, button->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(button, &free);
+    QCOMPARE(moved.count(), 1);
+    QApplication::sendEvent(button, &free);
+    QCOMPARE(moved.count(), 2);
+    QMouseEvent dragging(QEvent::MouseMove, at, button->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+    QApplication::sendEvent(button, &dragging);
+    QCOMPARE(moved.count(), 2);
+    QEnterEvent enter(at, at, button->mapToGlobal(at));
+    QApplication::sendEvent(button, &enter);
+    QCOMPARE(moved.count(), 3);
+}
+
+void TestControls::labelBorderAndAlignment_data()
+{
+    QTest::addColumn<int>("border");
+    QTest::addColumn<int>("alignment");
+    QTest::addColumn<int>("shape");
+    QTest::newRow("single, centred") << int(Border::Single) << int(Qt::AlignHCenter) << int(QFrame::Box);
+    QTest::newRow("none, left") << int(Border::None) << int(Qt::AlignLeft) << int(QFrame::NoFrame);
+    QTest::newRow("single, right") << int(Border::Single) << int(Qt::AlignRight) << int(QFrame::Box);
+}
+
+void TestControls::labelBorderAndAlignment()
+{
+    QFETCH(int, border);
+    QFETCH(int, alignment);
+    QFETCH(int, shape);
+    QWidget window;
+    auto *label = new Label(QStringLiteral("Label1"), QStringLiteral("Chave destino"), &window,
+                            Border(border), Qt::Alignment(alignment));
+    QCOMPARE(window.findChild<QLabel *>(QStringLiteral("Label1")), label);
+    QCOMPARE(label->text(), QStringLiteral("Chave destino"));
+    QCOMPARE(int(label->frameShape()), shape);
+    if (shape == QFrame::Box) {
+        QCOMPARE(label->frameShadow(), QFrame::Plain);
+        QCOMPARE(label->lineWidth(), 1);
+    }
+    QCOMPARE(int(label->alignment() & Qt::AlignHorizontal_Mask), alignment);
+}
+
+void TestControls::textBoxLimitsTyping_data()
+{
+    QTest::addColumn<int>("maxLength");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("limit 8") << 8 << "carta_nova.doc"
+                             << "carta_no";
+    QTest::newRow("under the limit") << 8 << "carta"
+                                     << "carta";
+    QTest::newRow("no limit") << 0 << "um nome bem comprido de arquivo"
+                              << "um nome bem comprido de arquivo";
+}
+
+void TestControls::textBoxLimitsTyping()
+{
+    QFETCH(int, maxLength);
+    QFETCH(QString, typed);
+    QFETCH(QString, kept);
+    QWidget window;
+    auto *text = new TextBox(QStringLiteral("Text1"), &window, maxLength);
+    QCOMPARE(window.findChild<QLineEdit *>(QStringLiteral("Text1")), text);
+    QTest::keyClicks(text, typed);
+    QCOMPARE(text->text(), kept);
+}
+
+void TestControls::listBoxSortsWithoutCase()
+{
+    QWidget window;
+    auto *sorted = new ListBox(QStringLiteral("List1"), &window);
+    auto *plain = new ListBox(QStringLiteral("List2"), &window, false);
+    const QStringList ids{QStringLiteral("beta <b@x>"), QStringLiteral("Alfa <a@x>"), QStringLiteral("gama"),
+                          QStringLiteral("Delta")};
+    for (const QString &id : ids) {
+        sorted->addEntry(id);
+        plain->addEntry(id);
+    }
+    QCOMPARE(sorted->entries(), (QStringList{QStringLiteral("Alfa <a@x>"), QStringLiteral("beta <b@x>"),
+                                             QStringLiteral("Delta"), QStringLiteral("gama")}));
+    QCOMPARE(plain->entries(), ids);
+}
+
+void TestControls::listBoxDblClick()
+{
+    QWidget window;
+    auto *list = new ListBox(QStringLiteral("List1"), &window);
+    list->setGeometry(0, 0, 200, 200);
+    for (const char *id : {"um", "dois", "tres"})
+        list->addEntry(QLatin1String(id));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy dbl(list, &ListBox::dblClick);
+
+    list->activateRow(1); // sorted: dois, tres, um
+    QCOMPARE(dbl.count(), 1);
+    QCOMPARE(dbl.takeFirst().at(0).toString(), QStringLiteral("tres"));
+    QCOMPARE(list->currentRow(), 1);
+    list->activateRow(7);
+    QCOMPARE(dbl.count(), 0);
+
+    const QRect um = list->visualItemRect(list->item(2));
+    // A user's double click begins with a click on the entry.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, um.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, um.center());
+    QCOMPARE(dbl.count(), 1);
+    QCOMPARE(dbl.takeFirst().at(0).toString(), QStringLiteral("um"));
+
+    list->setCurrentRow(0);
+    QTest::keyClick(list, Qt::Key_Return);
+    QCOMPARE(dbl.count(), 1);
+    QCOMPARE(dbl.takeFirst().at(0).toString(), QStringLiteral("dois"));
+}
+
+void TestControls::driveListEntries()
+{
+    QWidget window;
+    auto *drives = new DriveList(QStringLiteral("Drive1"), &window);
+    QCOMPARE(comboTexts(*drives), (QStringList{QStringLiteral("c: [drive_c]"), QStringLiteral("h: [home]"),
+                                               QStringLiteral("q: [sem-midia]"), QStringLiteral("z: [/]")}));
+    QCOMPARE(drives->drive(), QChar(u'c'));
+    QCOMPARE(drives->driveText(), QStringLiteral("c: [drive_c]"));
+
+    // A drive added while the program runs shows up on the next refresh, Drive unchanged.
+    m_prefix->addDrive(u'm', m_home + QStringLiteral("/docs"));
+    QSignalSpy change(drives, &DriveList::change);
+    drives->refreshDrives();
+    QCOMPARE(drives->count(), 5);
+    QCOMPARE(drives->itemText(2), QStringLiteral("m: [docs]"));
+    QCOMPARE(drives->drive(), QChar(u'c'));
+    QCOMPARE(change.count(), 0);
+}
+
+void TestControls::driveListChange()
+{
+    QWidget window;
+    auto *drives = new DriveList(QStringLiteral("Drive1"), &window);
+    QSignalSpy change(drives, &DriveList::change);
+    // Each step: what is done, then the drive and the number of Change events it raised.
+    struct Step
+    {
+        const char *what;
+        std::function<void()> act;
+        QChar drive;
+        int changes;
+    };
+    const Step steps[] = {
+        {"program sets the same drive", [&] { drives->setDrive(u'c'); }, u'c', 0},
+        {"program sets another drive", [&] { drives->setDrive(u'H'); }, u'h', 1},
+        {"program sets it again", [&] { drives->setDrive(u'h'); }, u'h', 0},
+        {"user chooses c", [&] { drives->setCurrentIndex(0); }, u'c', 1},
+        {"user chooses c again", [&] { drives->setCurrentIndex(0); }, u'c', 0},
+        {"user chooses the broken drive", [&] { drives->setCurrentIndex(2); }, u'q', 1},
+        {"program sets a drive that does not exist", [&] { drives->setDrive(u'k'); }, u'q', 0},
+        {"program sets z", [&] { drives->setDrive(u'z'); }, u'z', 1},
+    };
+    for (const Step &step : steps) {
+        change.clear();
+        step.act();
+        QVERIFY2(drives->drive() == step.drive, step.what);
+        QVERIFY2(change.count() == step.changes, step.what);
+        QVERIFY2(drives->driveText().startsWith(QString(step.drive) + u':'), step.what);
+    }
+}
+
+void TestControls::dirListChange_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("changes");
+    QTest::addColumn<QString>("path");
+
+    QTest::newRow("same path") << "C:\\dados" << true << 0 << "C:\\dados";
+    QTest::newRow("same, other case, backslash") << "c:\\DADOS\\" << true << 0 << "C:\\dados";
+    QTest::newRow("sub-folder") << "C:\\dados\\alfa" << true << 1 << "C:\\dados\\alfa";
+    QTest::newRow("sub-folder, other case") << "c:\\dados\\ALFA\\" << true << 1 << "C:\\dados\\ALFA";
+    QTest::newRow("root") << "c:\\" << true << 1 << "C:\\";
+    QTest::newRow("relative to the drive's folder") << "c:alfa" << true << 1 << "C:\\dados\\alfa";
+    QTest::newRow("drive alone: its folder") << "c:" << true << 0 << "C:\\dados";
+    QTest::newRow("other drive alone") << "H:" << true << 1 << "H:\\";
+    QTest::newRow("other drive") << "h:\\docs" << true << 1 << "H:\\docs";
+    QTest::newRow("missing folder") << "C:\\nada" << false << 0 << "C:\\dados";
+    QTest::newRow("a file") << "C:\\dados\\carta.doc" << false << 0 << "C:\\dados";
+    QTest::newRow("broken drive") << "Q:\\" << false << 0 << "C:\\dados";
+    QTest::newRow("broken drive alone") << "q:" << false << 0 << "C:\\dados";
+    QTest::newRow("unknown drive") << "K:\\" << false << 0 << "C:\\dados";
+}
+
+void TestControls::dirListChange()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, ok);
+    QFETCH(int, changes);
+    QFETCH(QString, path);
+    m_prefix->makeFile(QStringLiteral("dados/carta.doc"));
+    QWidget window;
+    auto *dir = new DirList(QStringLiteral("Dir1"), &window);
+    QVERIFY(dir->setPath(QStringLiteral("C:\\dados")));
+    QCOMPARE(dir->path(), QStringLiteral("C:\\dados"));
+
+    QSignalSpy change(dir, &DirList::change);
+    QString seen;
+    connect(dir, &DirList::change, &window, [&] { seen = dir->path(); });
+    QCOMPARE(dir->setPath(target), ok);
+    QCOMPARE(change.count(), changes);
+    QCOMPARE(dir->path(), path);
+    if (changes)
+        QCOMPARE(seen, path); // Path is already the new one when Change runs
+    // The drive of the list remembers where it stands.
+    QCOMPARE(Drives::currentFolder(path.at(0)), path);
+}
+
+void TestControls::dirListShowsTree()
+{
+    m_prefix->makeFile(QStringLiteral("dados/arquivo.txt"));
+    m_prefix->makeFolders({QStringLiteral("dados/Zeta"), QStringLiteral("dados/sistema")});
+    if (xattrs()) {
+        QVERIFY(fs::setAttributes(QStringLiteral("C:\\dados\\Zeta"), fs::Hidden));
+        QVERIFY(fs::setAttributes(QStringLiteral("C:\\dados\\sistema"), fs::System));
+    }
+    QWidget window;
+    auto *dir = new DirList(QStringLiteral("Dir1"), &window);
+    QVERIFY(dir->setPath(QStringLiteral("C:\\Dados")));
+    QStringList expected{QStringLiteral("c:\\"), QStringLiteral("Dados"), QStringLiteral("alfa"),
+                         QStringLiteral("Beta")};
+    if (!xattrs())
+        expected << QStringLiteral("sistema") << QStringLiteral("Zeta");
+    QCOMPARE(itemTexts(*dir), expected);
+    // The current folder is the chosen entry.
+    QCOMPARE(dir->currentItem()->text(), QStringLiteral("Dados"));
+
+    QVERIFY(dir->setPath(QStringLiteral("C:\\dados\\alfa\\fundo")));
+    QCOMPARE(itemTexts(*dir), (QStringList{QStringLiteral("c:\\"), QStringLiteral("dados"),
+                                           QStringLiteral("alfa"), QStringLiteral("fundo")}));
+
+    // A folder made since is seen after refresh().
+    m_prefix->makeFolders({QStringLiteral("dados/alfa/fundo/novo")});
+    dir->refresh();
+    QCOMPARE(itemTexts(*dir).last(), QStringLiteral("novo"));
+}
+
+void TestControls::dirListMouse()
+{
+    QWidget window;
+    auto *dir = new DirList(QStringLiteral("Dir1"), &window);
+    dir->setGeometry(0, 0, 200, 240);
+    QVERIFY(dir->setPath(QStringLiteral("C:\\dados")));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy change(dir, &DirList::change);
+    QSignalSpy click(dir, &DirList::click);
+
+    QListWidgetItem *alfa = findItem(*dir, QStringLiteral("alfa"));
+    QVERIFY(alfa);
+    QTest::mouseClick(dir->viewport(), Qt::LeftButton, {}, dir->visualItemRect(alfa).center());
+    QCOMPARE(click.count(), 1);
+    QCOMPARE(change.count(), 0);
+    QCOMPARE(dir->path(), QStringLiteral("C:\\dados"));
+
+    QTest::mouseDClick(dir->viewport(), Qt::LeftButton, {}, dir->visualItemRect(alfa).center());
+    QCOMPARE(change.count(), 1);
+    QCOMPARE(dir->path(), QStringLiteral("C:\\dados\\alfa"));
+
+    // Enter on an ancestor opens it.
+    dir->setCurrentItem(findItem(*dir, QStringLiteral("c:\\")));
+    QTest::keyClick(dir, Qt::Key_Return);
+    QCOMPARE(change.count(), 2);
+    QCOMPARE(dir->path(), QStringLiteral("C:\\"));
+}
+
+void TestControls::dirListOpenEntry()
+{
+    QWidget window;
+    auto *dir = new DirList(QStringLiteral("Dir1"), &window);
+    QVERIFY(dir->setPath(QStringLiteral("C:\\dados")));
+    QSignalSpy change(dir, &DirList::change);
+    QVERIFY(dir->openEntry(QStringLiteral("BETA")));
+    QCOMPARE(dir->path(), QStringLiteral("C:\\dados\\Beta"));
+    QVERIFY(dir->openEntry(QStringLiteral("..")));
+    QCOMPARE(dir->path(), QStringLiteral("C:\\dados"));
+    QVERIFY(dir->openEntry(QStringLiteral("..")));
+    QCOMPARE(dir->path(), QStringLiteral("C:\\"));
+    QCOMPARE(change.count(), 3);
+    // At the root ".." stays put, without Change; a name not shown opens nothing.
+    QVERIFY(dir->openEntry(QStringLiteral("..")));
+    QVERIFY(!dir->openEntry(QStringLiteral("nada")));
+    QCOMPARE(change.count(), 3);
+    QCOMPARE(dir->path(), QStringLiteral("C:\\"));
+}
+
+void TestControls::fileListLeavesOutHidden()
+{
+    for (const char *n : {"b.txt", "A.doc", ".oculto.txt", "marcado.txt", "sistema.doc", "img.png", "c.TXT"})
+        m_prefix->makeFile(QStringLiteral("dados/") + QLatin1String(n));
+    m_prefix->makeFolders({QStringLiteral("dados/pasta.txt")});
+    const bool marked = xattrs();
+    if (marked) {
+        QVERIFY(fs::setAttributes(QStringLiteral("C:\\dados\\marcado.txt"), fs::Hidden | fs::Archive));
+        QVERIFY(fs::setAttributes(QStringLiteral("C:\\dados\\sistema.doc"), fs::System));
+    }
+    QWidget window;
+    auto *files = new FileList(QStringLiteral("File1"), &window);
+    files->setPath(QStringLiteral("c:\\DADOS\\"));
+    files->setPattern(QStringLiteral("*.txt;*.doc"));
+    QStringList expected{QStringLiteral("A.doc"), QStringLiteral("b.txt"), QStringLiteral("c.TXT")};
+    if (!marked)
+        expected = QStringList{QStringLiteral("A.doc"), QStringLiteral("b.txt"), QStringLiteral("c.TXT"),
+                               QStringLiteral("marcado.txt"), QStringLiteral("sistema.doc")};
+    QCOMPARE(files->files(), expected);
+    QCOMPARE(files->path(), QStringLiteral("C:\\DADOS"));
+    QCOMPARE(files->pattern(), QStringLiteral("*.txt;*.doc"));
+}
+
+void TestControls::fileListPatterns_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("all") << "*.*" << names("carta.doc cnh1.pgp CNH2.PGP leiame nota.txt");
+    QTest::newRow("pgp") << "*.pgp" << names("cnh1.pgp CNH2.PGP");
+    QTest::newRow("layout pattern") << "cnh*.*" << names("cnh1.pgp CNH2.PGP");
+    QTest::newRow("quoted layout pattern") << "\"cnh*.*\"" << QStringList{};
+    QTest::newRow("plain documents") << kPlain << names("carta.doc nota.txt");
+    QTest::newRow("name dot star") << "leiame.*" << names("leiame");
+    QTest::newRow("asc copies") << "*.asc*" << QStringList{};
+}
+
+void TestControls::fileListPatterns()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QStringList, expected);
+    for (const char *n : {"nota.txt", "carta.doc", "cnh1.pgp", "CNH2.PGP", "leiame"})
+        m_prefix->makeFile(QStringLiteral("dados/") + QLatin1String(n));
+    QWidget window;
+    auto *files = new FileList(QStringLiteral("File1"), &window);
+    files->setPath(QStringLiteral("C:\\dados"));
+    files->setPattern(pattern);
+    QCOMPARE(files->files(), expected);
+}
+
+void TestControls::fileListRereads()
+{
+    m_prefix->makeFile(QStringLiteral("dados/um.txt"));
+    m_prefix->makeFile(QStringLiteral("tavelin/dois.txt"));
+    QWidget window;
+    auto *files = new FileList(QStringLiteral("File1"), &window);
+    files->setPath(QStringLiteral("C:\\dados"));
+    files->setPattern(QStringLiteral("*.txt"));
+    // Back in the event loop the list shows the new folder without being asked.
+    QCoreApplication::processEvents();
+    QCOMPARE(itemTexts(*files), QStringList{QStringLiteral("um.txt")});
+
+    files->setPath(QStringLiteral("C:\\tavelin"));
+    QCOMPARE(files->files(), QStringList{QStringLiteral("dois.txt")});
+    m_prefix->makeFile(QStringLiteral("tavelin/tres.txt"));
+    files->refresh();
+    QCOMPARE(itemTexts(*files), (QStringList{QStringLiteral("dois.txt"), QStringLiteral("tres.txt")}));
+
+    files->setPath(QStringLiteral("C:\\nada"));
+    QCOMPARE(files->files(), QStringList{});
+    files->setPath(QStringLiteral("Q:\\"));
+    QCOMPARE(files->files(), QStringList{});
+}
+
+void TestControls::fileListChoosing()
+{
+    for (const char *n : {"a.txt", "b.txt", "c.txt"})
+        m_prefix->makeFile(QStringLiteral("dados/") + QLatin1String(n));
+    QWidget window;
+    auto *files = new FileList(QStringLiteral("File1"), &window);
+    files->setPath(QStringLiteral("C:\\dados"));
+    files->setPattern(QStringLiteral("*.txt"));
+    QSignalSpy dbl(files, &FileList::dblClick);
+    QString seen;
+    connect(files, &FileList::dblClick, &window, [&] { seen = files->fileName(); });
+
+    QCOMPARE(files->fileName(), QString());
+    QVERIFY(files->activateFile(QStringLiteral("B.TXT")));
+    QCOMPARE(dbl.count(), 1);
+    QCOMPARE(seen, QStringLiteral("b.txt"));
+    QCOMPARE(files->fileName(), QStringLiteral("b.txt"));
+    QVERIFY(!files->activateFile(QStringLiteral("nada.txt")));
+    QCOMPARE(dbl.count(), 1);
+
+    files->setFileName(QStringLiteral("c.txt"));
+    QCOMPARE(files->fileName(), QStringLiteral("c.txt"));
+    files->setFileName(QString());
+    QCOMPARE(files->fileName(), QString());
+    QCOMPARE(dbl.count(), 1);
+    // A re-read drops the choice.
+    files->setFileName(QStringLiteral("a.txt"));
+    files->refresh();
+    QCOMPARE(files->fileName(), QString());
+}
+
+void TestControls::fileListMouseAndKeyboard()
+{
+    for (const char *n : {"a.txt", "b.txt"})
+        m_prefix->makeFile(QStringLiteral("dados/") + QLatin1String(n));
+    QWidget window;
+    auto *files = new FileList(QStringLiteral("File1"), &window);
+    files->setGeometry(0, 0, 200, 200);
+    files->setPath(QStringLiteral("C:\\dados"));
+    files->setPattern(QStringLiteral("*.txt"));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy dbl(files, &FileList::dblClick);
+    QString seen;
+    connect(files, &FileList::dblClick, &window, [&] { seen = files->fileName(); });
+
+    QListWidgetItem *b = findItem(*files, QStringLiteral("b.txt"));
+    QVERIFY(b);
+    QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, files->visualItemRect(b).center());
+    QCOMPARE(dbl.count(), 0);
+    QCOMPARE(files->fileName(), QStringLiteral("b.txt"));
+    QTest::mouseDClick(files->viewport(), Qt::LeftButton, {}, files->visualItemRect(b).center());
+    QCOMPARE(dbl.count(), 1);
+    QCOMPARE(seen, QStringLiteral("b.txt"));
+
+    files->setCurrentRow(0);
+    QTest::keyClick(files, Qt::Key_Return);
+    QCOMPARE(dbl.count(), 2);
+    QCOMPARE(seen, QStringLiteral("a.txt"));
+}
+
+// Dir1 on H:\docs moves Drive1 to h; back on C, choosing h in Drive1 returns to H:\docs.
+void TestControls::panelRemembersFolderPerDrive()
+{
+    m_prefix->makeFile(QStringLiteral("dados/carta.doc"));
+    QFile doc(m_home + QStringLiteral("/docs/oficio.txt"));
+    QVERIFY(doc.open(QIODevice::WriteOnly));
+    doc.close();
+
+    Panel panel;
+    QSignalSpy dirChange(panel.dir1, &DirList::change);
+    QSignalSpy driveChange(panel.drive1, &DriveList::change);
+
+    QVERIFY(panel.dir1->setPath(QStringLiteral("H:\\docs")));
+    QCOMPARE(dirChange.count(), 1);
+    QCOMPARE(driveChange.count(), 1);
+    QCOMPARE(panel.drive1->drive(), QChar(u'h'));
+    QCOMPARE(panel.dir1->path(), QStringLiteral("H:\\docs"));
+    QCOMPARE(panel.file1->files(), QStringList{QStringLiteral("oficio.txt")});
+
+    QVERIFY(panel.dir1->setPath(QStringLiteral("C:\\dados")));
+    QCOMPARE(panel.drive1->drive(), QChar(u'c'));
+    QCOMPARE(panel.file1->files(), QStringList{QStringLiteral("carta.doc")});
+
+    dirChange.clear();
+    driveChange.clear();
+    panel.drive1->setCurrentIndex(
+        panel.drive1->findText(QStringLiteral("h:"), Qt::MatchStartsWith)); // the user
+    QCOMPARE(driveChange.count(), 1);
+    QCOMPARE(dirChange.count(), 1);
+    QCOMPARE(panel.dir1->path(), QStringLiteral("H:\\docs"));
+    QCOMPARE(panel.file1->files(), QStringList{QStringLiteral("oficio.txt")});
+
+    // And back to c: lands on C:\dados, where drive C was left.
+    panel.drive1->setDrive(u'c');
+    QCOMPARE(panel.dir1->path(), QStringLiteral("C:\\dados"));
+    QCOMPARE(dirChange.count(), 2);
+    QCOMPARE(panel.driveFailures, 0);
+}
+
+void TestControls::panelFallsBackFromBrokenDrive()
+{
+    Panel panel;
+    QVERIFY(panel.dir1->setPath(QStringLiteral("C:\\tavelin\\trab")));
+    QSignalSpy dirChange(panel.dir1, &DirList::change);
+    QSignalSpy driveChange(panel.drive1, &DriveList::change);
+
+    panel.drive1->setCurrentIndex(
+        panel.drive1->findText(QStringLiteral("q:"), Qt::MatchStartsWith)); // the user
+    QCOMPARE(panel.driveFailures, 1);
+    // Once to q, once back to c.
+    QCOMPARE(driveChange.count(), 2);
+    QCOMPARE(panel.drive1->drive(), QChar(u'c'));
+    QCOMPARE(dirChange.count(), 0);
+    QCOMPARE(panel.dir1->path(), QStringLiteral("C:\\tavelin\\trab"));
+}
+
+QTEST_MAIN(TestControls)
+#include "tst_controls.moc"

@@ -1,0 +1,338 @@
+// File operations on Windows paths: search without hidden files, attributes kept in the
+// extended attribute and the write bits, CP1252 lines with CR LF, copies and writes that
+// replace a file in one step, deletion by wildcard.
+#include "prefixfixture.h"
+
+#include "platform/paths/winfs.h"
+
+#include <QFileInfo>
+#include <QTest>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+using namespace win;
+
+namespace {
+
+QByteArray hostBytes(const QString &host)
+{
+    QFile f(host);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+ino_t inode(const QString &host)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(host).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+} // namespace
+
+class TestWinFs : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup() { m_prefix.reset(); }
+
+    void existsKinds_data();
+    void existsKinds();
+    void searchLeavesOutHidden();
+    void searchSortedWithoutCase();
+    void attributesSurviveReopen_data();
+    void attributesSurviveReopen();
+    void readOnlyMirroredInWriteBits();
+    void readLines_data();
+    void readLines();
+    void writeLinesCrLfCp1252();
+    void writeReplacesAtomically();
+    void copyReplacesAtomically();
+    void copyFailureKeepsTarget();
+    void removeMatching();
+    void removeRefusesReadOnly();
+    void length();
+
+private:
+    bool requireXattrs();
+    QString c(const QString &relative) const { return m_prefix->driveC() + u'/' + relative; }
+    std::unique_ptr<PrefixFixture> m_prefix;
+};
+
+void TestWinFs::init()
+{
+    m_prefix = std::make_unique<PrefixFixture>();
+    m_prefix->makeFolders({QStringLiteral("dados/sub.txt")});
+}
+
+// Attributes need a file system with user extended attributes; some temporary folders
+// (tmpfs on older kernels, overlay set-ups) have none.
+bool TestWinFs::requireXattrs()
+{
+    const QByteArray probe = QFile::encodeName(c(QStringLiteral("dados")));
+    if (::lsetxattr(probe.constData(), "user.tavelin_probe", "1", 1, 0) != 0 && errno == ENOTSUP)
+        return false;
+    ::lremovexattr(probe.constData(), "user.tavelin_probe");
+    return true;
+}
+
+void TestWinFs::existsKinds_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("file as file") << "C:\\DADOS\\Carta.doc" << int(fs::Kind::File) << true;
+    QTest::newRow("file as folder") << "c:\\dados\\carta.DOC" << int(fs::Kind::Folder) << false;
+    QTest::newRow("file as any") << "c:\\dados\\carta.doc" << int(fs::Kind::Any) << true;
+    QTest::newRow("folder as folder") << "C:\\Dados\\" << int(fs::Kind::Folder) << true;
+    QTest::newRow("folder as file") << "C:\\Dados" << int(fs::Kind::File) << false;
+    QTest::newRow("missing") << "C:\\Dados\\nada.doc" << int(fs::Kind::Any) << false;
+    QTest::newRow("unknown drive") << "Q:\\Dados" << int(fs::Kind::Any) << false;
+}
+
+void TestWinFs::existsKinds()
+{
+    QFETCH(QString, path);
+    QFETCH(int, kind);
+    QFETCH(bool, expected);
+    m_prefix->makeFile(QStringLiteral("dados/carta.doc"));
+    QCOMPARE(fs::exists(path, fs::Kind(kind)), expected);
+}
+
+void TestWinFs::searchLeavesOutHidden()
+{
+    for (const char *n :
+         {"visivel.txt", ".oculto.txt", "marcado.txt", "sistema.txt", "outro.doc", "nomeado.TXT"})
+        m_prefix->makeFile(QStringLiteral("dados/") + QLatin1String(n));
+    const bool xattrs = requireXattrs();
+    if (xattrs) {
+        QVERIFY(fs::setAttributes(QStringLiteral("C:\\dados\\marcado.txt"), fs::Hidden));
+        QVERIFY(fs::setAttributes(QStringLiteral("C:\\dados\\sistema.txt"), fs::System | fs::Archive));
+    }
+    const QStringList visible = fs::search(QStringLiteral("C:\\DADOS\\*.txt"));
+    if (xattrs)
+        QCOMPARE(visible, (QStringList{QStringLiteral("nomeado.TXT"), QStringLiteral("visivel.txt")}));
+    else
+        QVERIFY(!visible.contains(QStringLiteral(".oculto.txt")));
+
+    fs::SearchOptions all;
+    all.includeHidden = true;
+    QCOMPARE(fs::search(QStringLiteral("c:\\dados\\*.TXT"), all),
+             (QStringList{QStringLiteral(".oculto.txt"), QStringLiteral("marcado.txt"),
+                          QStringLiteral("nomeado.TXT"), QStringLiteral("sistema.txt"),
+                          QStringLiteral("visivel.txt")}));
+
+    fs::SearchOptions folders;
+    folders.files = false;
+    folders.folders = true;
+    QCOMPARE(fs::search(QStringLiteral("c:\\dados\\*.txt"), folders), QStringList{QStringLiteral("sub.txt")});
+    // The same on a host folder, as the file lists read it.
+    QCOMPARE(fs::listHostFolder(c(QStringLiteral("dados")), QStringLiteral("*.txt")), visible);
+}
+
+void TestWinFs::searchSortedWithoutCase()
+{
+    for (const char *n : {"b.txt", "A.txt", "c.TXT", "B2.txt", "a1.txt"})
+        m_prefix->makeFile(QStringLiteral("dados/") + QLatin1String(n));
+    QCOMPARE(fs::search(QStringLiteral("c:\\dados\\*.*")),
+             (QStringList{QStringLiteral("A.txt"), QStringLiteral("a1.txt"), QStringLiteral("b.txt"),
+                          QStringLiteral("B2.txt"), QStringLiteral("c.TXT")}));
+}
+
+void TestWinFs::attributesSurviveReopen_data()
+{
+    QTest::addColumn<int>("attributes");
+    QTest::addColumn<QByteArray>("stored");
+    QTest::newRow("hidden") << int(fs::Hidden) << QByteArray("0x2");
+    QTest::newRow("hidden system") << int(fs::Hidden | fs::System) << QByteArray("0x6");
+    QTest::newRow("hidden archive") << int(fs::Hidden | fs::Archive) << QByteArray("0x22");
+    QTest::newRow("read-only archive") << int(fs::ReadOnly | fs::Archive) << QByteArray("0x21");
+    QTest::newRow("all four") << int(fs::ReadOnly | fs::Hidden | fs::System | fs::Archive)
+                              << QByteArray("0x27");
+    QTest::newRow("normal") << int(fs::Normal) << QByteArray("0x0");
+}
+
+void TestWinFs::attributesSurviveReopen()
+{
+    QFETCH(int, attributes);
+    QFETCH(QByteArray, stored);
+    if (!requireXattrs())
+        QSKIP("the temporary folder's file system holds no user extended attributes (ENOTSUP)");
+    m_prefix->makeFile(QStringLiteral("dados/secring.pgp"));
+    QVERIFY(fs::setAttributes(QStringLiteral("C:\\TAVELIN\\..\\DADOS\\SECRING.PGP"), attributes));
+
+    // A new run of the program reads them back from the disk alone.
+    Drives::reset();
+    QCOMPARE(fs::attributes(QStringLiteral("c:\\dados\\secring.pgp")), std::optional<int>(attributes));
+
+    // Stored as the text other programs read: "0x..", no terminating zero.
+    char buf[32];
+    const ssize_t n = ::lgetxattr(QFile::encodeName(c(QStringLiteral("dados/secring.pgp"))).constData(),
+                                  "user.DOSATTRIB", buf, sizeof buf);
+    QCOMPARE(QByteArray(buf, int(qMax<ssize_t>(n, 0))), stored);
+}
+
+void TestWinFs::readOnlyMirroredInWriteBits()
+{
+    m_prefix->makeFile(QStringLiteral("dados/chaves"));
+    const QString host = c(QStringLiteral("dados/chaves"));
+    const Status set = fs::setAttributes(QStringLiteral("C:\\dados\\chaves"), fs::ReadOnly);
+    // Without extended attributes the call reports it, but the write bits are still set.
+    QVERIFY(set || !requireXattrs());
+    QVERIFY(!(QFileInfo(host).permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther)));
+    QVERIFY(fs::attributes(QStringLiteral("C:\\dados\\chaves")).value() & fs::ReadOnly);
+
+    // chmod alone (another program) is seen as read-only too.
+    m_prefix->makeFile(QStringLiteral("dados/outro"));
+    QVERIFY(QFile::setPermissions(c(QStringLiteral("dados/outro")), QFile::ReadOwner));
+    QVERIFY(fs::attributes(QStringLiteral("C:\\dados\\outro")).value() & fs::ReadOnly);
+
+    fs::setAttributes(QStringLiteral("C:\\dados\\chaves"), fs::Normal);
+    QVERIFY(QFileInfo(host).permissions() & QFile::WriteOwner);
+    QCOMPARE(fs::attributes(QStringLiteral("C:\\dados\\chaves")).value() & fs::ReadOnly, 0);
+    // A dot name always counts as hidden; a folder carries the folder bit.
+    m_prefix->makeFile(QStringLiteral("dados/.perfil"));
+    QVERIFY(fs::attributes(QStringLiteral("C:\\dados\\.perfil")).value() & fs::Hidden);
+    QVERIFY(fs::attributes(QStringLiteral("C:\\dados")).value() & fs::Directory);
+    QVERIFY(!fs::attributes(QStringLiteral("C:\\dados\\nada")).has_value());
+}
+
+void TestWinFs::readLines_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("CR LF") << QByteArray("um\r\ndois\r\n")
+                           << QStringList{QStringLiteral("um"), QStringLiteral("dois")};
+    QTest::newRow("LF alone") << QByteArray("um\ndois\n")
+                              << QStringList{QStringLiteral("um"), QStringLiteral("dois")};
+    QTest::newRow("last line without end")
+        << QByteArray("um\r\ndois") << QStringList{QStringLiteral("um"), QStringLiteral("dois")};
+    QTest::newRow("empty lines kept")
+        << QByteArray("\r\num\r\n\r\n") << QStringList{QString(), QStringLiteral("um"), QString()};
+    QTest::newRow("lone CR stays in the line")
+        << QByteArray("a\rb\r\n") << QStringList{QStringLiteral("a\rb")};
+    QTest::newRow("cp1252") << QByteArray("\xE7\xE3o \xE9 \xF5 \x80\r\n")
+                            << QStringList{QStringLiteral("ção é õ €")};
+    QTest::newRow("empty file") << QByteArray() << QStringList{};
+}
+
+void TestWinFs::readLines()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, lines);
+    m_prefix->makeFile(QStringLiteral("dados/texto"), bytes);
+    const auto read = fs::readLines(QStringLiteral("C:\\DADOS\\TEXTO"));
+    QVERIFY(read.has_value());
+    QCOMPARE(*read, lines);
+    QCOMPARE(fs::splitLines(bytes), lines);
+}
+
+void TestWinFs::writeLinesCrLfCp1252()
+{
+    const QStringList lines{QStringLiteral("ção é õ €"), QString(), QStringLiteral("fora: Ω")};
+    QVERIFY(fs::writeLines(QStringLiteral("C:\\dados\\saida.txt"), lines));
+    QCOMPARE(hostBytes(c(QStringLiteral("dados/saida.txt"))),
+             QByteArray("\xE7\xE3o \xE9 \xF5 \x80\r\n\r\nfora: ?\r\n"));
+    const auto back = fs::readLines(QStringLiteral("c:\\dados\\saida.txt"));
+    QVERIFY(back.has_value());
+    QCOMPARE(back->value(0), lines[0]);
+    QCOMPARE(back->value(2), QStringLiteral("fora: ?"));
+    QVERIFY(!fs::readLines(QStringLiteral("c:\\dados\\nada.txt")).has_value());
+}
+
+// A replaced file is a new inode renamed into place: a hard link to the old one keeps the old
+// bytes, which could not happen had the target been truncated and rewritten.
+void TestWinFs::writeReplacesAtomically()
+{
+    m_prefix->makeFile(QStringLiteral("dados/diretori"), "velho\r\n");
+    const QString host = c(QStringLiteral("dados/diretori"));
+    QCOMPARE(::link(QFile::encodeName(host).constData(),
+                    QFile::encodeName(host + QStringLiteral(".old")).constData()),
+             0);
+    QVERIFY(fs::writeLines(QStringLiteral("C:\\DADOS\\DIRETORI"), {QStringLiteral("novo")}));
+    QCOMPARE(hostBytes(host), QByteArray("novo\r\n"));
+    QCOMPARE(hostBytes(host + QStringLiteral(".old")), QByteArray("velho\r\n"));
+}
+
+void TestWinFs::copyReplacesAtomically()
+{
+    m_prefix->makeFile(QStringLiteral("dados/fonte.doc"), QByteArray(300000, 'n'));
+    m_prefix->makeFile(QStringLiteral("dados/alvo.doc"), "antigo");
+    const QString target = c(QStringLiteral("dados/alvo.doc"));
+    QCOMPARE(::link(QFile::encodeName(target).constData(),
+                    QFile::encodeName(target + QStringLiteral(".old")).constData()),
+             0);
+    const ino_t before = inode(target);
+
+    QVERIFY(fs::copy(QStringLiteral("C:\\Dados\\FONTE.DOC"), QStringLiteral("c:\\dados\\ALVO.doc")));
+    QCOMPARE(hostBytes(target), QByteArray(300000, 'n'));
+    QCOMPARE(hostBytes(target + QStringLiteral(".old")), QByteArray("antigo"));
+    QVERIFY(inode(target) != before);
+    // No temporary file is left beside the target.
+    QCOMPARE(QDir(c(QStringLiteral("dados"))).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{QStringLiteral("alvo.doc"), QStringLiteral("alvo.doc.old"),
+                          QStringLiteral("fonte.doc")}));
+
+    // A new target is created as written.
+    QVERIFY(fs::copy(QStringLiteral("C:\\Dados\\fonte.doc"), QStringLiteral("C:\\Dados\\Copia.DOC")));
+    QCOMPARE(hostBytes(c(QStringLiteral("dados/Copia.DOC"))), QByteArray(300000, 'n'));
+}
+
+void TestWinFs::copyFailureKeepsTarget()
+{
+    m_prefix->makeFile(QStringLiteral("dados/alvo.doc"), "antigo");
+    const Status s = fs::copy(QStringLiteral("C:\\dados\\nada.doc"), QStringLiteral("C:\\dados\\alvo.doc"));
+    QVERIFY(!s);
+    QVERIFY(!s.error.isEmpty());
+    QCOMPARE(hostBytes(c(QStringLiteral("dados/alvo.doc"))), QByteArray("antigo"));
+    // A folder is never a copy's target.
+    m_prefix->makeFile(QStringLiteral("dados/f.doc"), "f");
+    QVERIFY(!fs::copy(QStringLiteral("C:\\dados\\f.doc"), QStringLiteral("C:\\dados\\sub.txt")));
+    QVERIFY(QFileInfo(c(QStringLiteral("dados/sub.txt"))).isDir());
+    QCOMPARE(QDir(c(QStringLiteral("dados"))).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{QStringLiteral("alvo.doc"), QStringLiteral("f.doc")}));
+}
+
+void TestWinFs::removeMatching()
+{
+    for (const char *n : {"a.tmp", "B.TMP", "c.txt", "tmp", "d.tmpx"})
+        m_prefix->makeFile(QStringLiteral("dados/") + QLatin1String(n));
+    m_prefix->makeFolders({QStringLiteral("dados/pasta.tmp")});
+    int count = -1;
+    QVERIFY(fs::removeMatching(QStringLiteral("C:\\DADOS\\*.tmp"), &count));
+    QCOMPARE(count, 2);
+    QCOMPARE(QDir(c(QStringLiteral("dados"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             (QStringList{QStringLiteral("c.txt"), QStringLiteral("d.tmpx"), QStringLiteral("pasta.tmp"),
+                          QStringLiteral("sub.txt"), QStringLiteral("tmp")}));
+    QVERIFY(fs::removeMatching(QStringLiteral("C:\\DADOS\\nada.*"), &count));
+    QCOMPARE(count, 0);
+}
+
+void TestWinFs::removeRefusesReadOnly()
+{
+    m_prefix->makeFile(QStringLiteral("dados/fixo.doc"));
+    fs::setAttributes(QStringLiteral("C:\\dados\\fixo.doc"), fs::ReadOnly);
+    QVERIFY(!fs::remove(QStringLiteral("C:\\dados\\fixo.doc")));
+    QVERIFY(QFileInfo::exists(c(QStringLiteral("dados/fixo.doc"))));
+    fs::setAttributes(QStringLiteral("C:\\dados\\fixo.doc"), fs::Normal);
+    QVERIFY(fs::remove(QStringLiteral("C:\\dados\\FIXO.DOC")));
+    QVERIFY(!QFileInfo::exists(c(QStringLiteral("dados/fixo.doc"))));
+    QVERIFY(!fs::remove(QStringLiteral("C:\\dados\\fixo.doc")));
+}
+
+void TestWinFs::length()
+{
+    m_prefix->makeFile(QStringLiteral("dados/cinco"), "12345");
+    QCOMPARE(fs::length(QStringLiteral("C:\\DADOS\\CINCO")), qint64(5));
+    QCOMPARE(fs::length(QStringLiteral("C:\\DADOS\\nada")), qint64(-1));
+    QCOMPARE(fs::length(QStringLiteral("C:\\DADOS")), qint64(-1));
+    const auto bytes = fs::readBytes(QStringLiteral("c:\\dados\\cinco"));
+    QVERIFY(bytes.has_value());
+    QCOMPARE(*bytes, QByteArray("12345"));
+}
+
+QTEST_GUILESS_MAIN(TestWinFs)
+#include "tst_winfs.moc"
