@@ -1,0 +1,267 @@
+#include "viewer/form4.h"
+
+#include "app/state/appstate.h"
+#include "app/state/fixedpaths.h"
+#include "app/state/folderdefaults.h"
+#include "platform/paths/drives.h"
+#include "platform/paths/winfs.h"
+#include "platform/widgets/controls.h"
+#include "platform/widgets/messages.h"
+
+#include <QGuiApplication>
+#include <QScopedValueRollback>
+
+namespace tav {
+namespace {
+
+struct KindInfo
+{
+    QString AppState::*folder;
+    const QString *pattern;
+    const QString *keyword;
+};
+
+const KindInfo &info(int kind)
+{
+    static const KindInfo kinds[] = {
+        {&AppState::CryptFolder, &viewer::CryptFilePattern, &CryptKeyword},
+        {&AppState::PlainFolder, &viewer::PlainFilePattern, &PlainKeyword},
+        {&AppState::KeyCopyFolder, &viewer::KeyCopyFilePattern, &KeyCopyKeyword},
+    };
+    return kinds[kind];
+}
+
+} // namespace
+
+Form4::Form4(QWidget *parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("Form4"));
+    setWindowTitle(QStringLiteral("Ver / Deleta arquivo"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    win::setTwipsGeometry(this, 5016, 1476, 4368, 3984);
+    // Only the window itself is green: the lists and buttons keep their usual colours.
+    QPalette green = palette();
+    green.setColor(QPalette::Window, QColor(0, 192, 0));
+    setPalette(green);
+    setAutoFillBackground(true);
+
+    Label1 = new win::Label(QStringLiteral("Label1"), QStringLiteral("Visualização de Arquivos"), this,
+                            win::Border::Single, Qt::AlignHCenter);
+    win::setTwipsGeometry(Label1, 480, 120, 3492, 252);
+    win::setBackColor(Label1, QGuiApplication::palette().color(QPalette::Button));
+    win::setForeColor(Label1, QColor(0, 0, 255));
+
+    Command1 = new win::CommandButton(QStringLiteral("Command1"), QStringLiteral("Criptografado"), this);
+    win::setTwipsGeometry(Command1, 360, 600, 1212, 252);
+    Command2 = new win::CommandButton(QStringLiteral("Command2"), QStringLiteral("Não cripto."), this);
+    win::setTwipsGeometry(Command2, 1800, 600, 1092, 252);
+    Command3 = new win::CommandButton(QStringLiteral("Command3"), QStringLiteral("Tipo chave"), this);
+    win::setTwipsGeometry(Command3, 3120, 600, 1092, 252);
+    // Each "DIR default" stands under the button of its kind.
+    Command6 = new win::CommandButton(QStringLiteral("Command6"), QStringLiteral("DIR default"), this);
+    win::setTwipsGeometry(Command6, 360, 960, 1212, 252);
+    Command7 = new win::CommandButton(QStringLiteral("Command7"), QStringLiteral("DIR default"), this);
+    win::setTwipsGeometry(Command7, 1800, 960, 1092, 252);
+    Command8 = new win::CommandButton(QStringLiteral("Command8"), QStringLiteral("DIR default"), this);
+    win::setTwipsGeometry(Command8, 3120, 960, 1092, 252);
+    File1 = new win::FileList(QStringLiteral("File1"), this);
+    win::setTwipsGeometry(File1, 360, 1320, 1452, 1968);
+    Dir1 = new win::DirList(QStringLiteral("Dir1"), this);
+    win::setTwipsGeometry(Dir1, 2040, 1320, 2172, 1536);
+    Drive1 = new win::DriveList(QStringLiteral("Drive1"), this);
+    win::setTwipsGeometry(Drive1, 2040, 3000, 2172, 288);
+    Command4 = new win::CommandButton(QStringLiteral("Command4"), QStringLiteral("DELETA"), this);
+    win::setTwipsGeometry(Command4, 360, 3480, 1452, 252);
+    Command5 = new win::CommandButton(QStringLiteral("Command5"), QStringLiteral("FECHA"), this);
+    win::setTwipsGeometry(Command5, 2040, 3480, 2172, 252);
+
+    for (win::CommandButton *hidden : {Command6, Command7, Command8})
+        hidden->setVisible(false);
+
+    QWidget::setTabOrder(Command1, Command2);
+    QWidget::setTabOrder(Command2, Command3);
+    QWidget::setTabOrder(Command3, Command6);
+    QWidget::setTabOrder(Command6, Command7);
+    QWidget::setTabOrder(Command7, Command8);
+    QWidget::setTabOrder(Command8, File1);
+    QWidget::setTabOrder(File1, Dir1);
+    QWidget::setTabOrder(Dir1, Drive1);
+    QWidget::setTabOrder(Drive1, Command4);
+    QWidget::setTabOrder(Command4, Command5);
+
+    connect(Command1, &QPushButton::clicked, this, &Form4::Command1Click);
+    connect(Command2, &QPushButton::clicked, this, &Form4::Command2Click);
+    connect(Command3, &QPushButton::clicked, this, &Form4::Command3Click);
+    connect(Command6, &QPushButton::clicked, this, &Form4::Command6Click);
+    connect(Command7, &QPushButton::clicked, this, &Form4::Command7Click);
+    connect(Command8, &QPushButton::clicked, this, &Form4::Command8Click);
+    connect(Command4, &QPushButton::clicked, this, &Form4::Command4Click);
+    connect(Command5, &QPushButton::clicked, this, &Form4::Command5Click);
+    connect(Dir1, &win::DirList::change, this, &Form4::Dir1Change);
+    connect(Drive1, &win::DriveList::change, this, &Form4::Drive1Change);
+    connect(File1, &win::FileList::dblClick, this, &Form4::File1DblClick);
+    connect(Command1, &win::CommandButton::mouseMoved, this,
+            [this] { Q_EMIT helpRequested(QStringLiteral("*vcrip*")); });
+    connect(Command2, &win::CommandButton::mouseMoved, this,
+            [this] { Q_EMIT helpRequested(QStringLiteral("*vdecrip*")); });
+    connect(Command3, &win::CommandButton::mouseMoved, this,
+            [this] { Q_EMIT helpRequested(QStringLiteral("*vchave*")); });
+
+    Load();
+}
+
+void Form4::Load()
+{
+    // The questions of this window are asked with ConfirmStyle (see Command4Click).
+    File1->setPath(Dir1->path());
+    File1->setPattern(viewer::CryptFilePattern);
+    CurrentPattern = viewer::CryptFilePattern;
+    followDirDrive();
+}
+
+void Form4::openFromMenu()
+{
+    moveDirTo(app().CryptFolder);
+    hide();
+    show();
+    raise();
+    activateWindow();
+}
+
+void Form4::Command1Click()
+{
+    chooseKind(Crypt);
+}
+
+void Form4::Command2Click()
+{
+    chooseKind(Plain);
+}
+
+void Form4::Command3Click()
+{
+    chooseKind(KeyCopy);
+}
+
+void Form4::chooseKind(Kind kind)
+{
+    Command6->setVisible(kind == Crypt);
+    Command7->setVisible(kind == Plain);
+    Command8->setVisible(kind == KeyCopy);
+    // The kind is chosen even when its folder cannot be shown: the user can then walk to
+    // the right folder and make it the default with the button just shown.
+    moveDirTo(app().*info(kind).folder);
+    File1->setPath(Dir1->path());
+    File1->setPattern(*info(kind).pattern);
+    CurrentPattern = *info(kind).pattern;
+}
+
+bool Form4::moveDirTo(const QString &folder)
+{
+    if (folder.isEmpty()) {
+        win::msgBox(QStringLiteral("Não há pasta default para este tipo de arquivo."));
+        return false;
+    }
+    if (!Dir1->setPath(folder)) {
+        win::msgBox(QStringLiteral("Pasta não encontrada: ") + folder);
+        return false;
+    }
+    return true;
+}
+
+void Form4::Command6Click()
+{
+    makeDefault(Crypt);
+}
+
+void Form4::Command7Click()
+{
+    makeDefault(Plain);
+}
+
+void Form4::Command8Click()
+{
+    makeDefault(KeyCopy);
+}
+
+void Form4::makeDefault(Kind kind)
+{
+    QString xpath = Dir1->path();
+    if (xpath.isEmpty())
+        return; // no drive could be read: there is no folder to store
+    const win::Status status = subdireto(*info(kind).keyword, xpath);
+    if (!status) {
+        // The old default stays, in the file and in memory alike.
+        win::msgBox(QStringLiteral("O default não foi gravado em ") + paths::Defaults + QStringLiteral(" (") +
+                    status.error + QStringLiteral(")."));
+        return;
+    }
+    app().*info(kind).folder = xpath + u'\\';
+}
+
+void Form4::Dir1Change()
+{
+    File1->setPath(Dir1->path());
+    File1->setPattern(CurrentPattern);
+    followDirDrive();
+}
+
+void Form4::followDirDrive()
+{
+    const QChar drive = win::driveOf(Dir1->path());
+    if (drive.isNull())
+        return;
+    const QScopedValueRollback guard(m_followingDir, true);
+    Drive1->setDrive(drive);
+}
+
+void Form4::Drive1Change()
+{
+    // The directory list already stands on a folder of this drive; moving it to the drive
+    // alone could pull it away from the folder it was just given.
+    if (m_followingDir)
+        return;
+    if (Dir1->setPath(QString(Drive1->drive()) + u':'))
+        return;
+    win::msgBox(QStringLiteral("Erro lendo unidade   ") + Drive1->driveText());
+    followDirDrive();
+}
+
+void Form4::File1DblClick()
+{
+    win::msgBox(QStringLiteral("Arquivo selecionado ") + File1->fileName());
+}
+
+void Form4::Command4Click()
+{
+    const QString name = File1->fileName();
+    if (name.isEmpty()) {
+        win::msgBox(QStringLiteral("Arquivo não selecionado!!!"));
+        return;
+    }
+    SetPathSeparator(Dir1->path());
+    const QString target = Dir1->path() + app().PathSep + name;
+    if (!win::fs::exists(target, win::fs::Kind::File)) {
+        win::msgBox(QStringLiteral("Arquivo já foi deletado"));
+        return;
+    }
+    if (win::msgBox(QStringLiteral("Voce quer DELETAR o arquivo: ") + target, ConfirmStyle, AlertTitle) !=
+        win::IdYes) {
+        win::msgBox(QStringLiteral("Arquivo não deletado."));
+        return;
+    }
+    // Exactly the file the user agreed to lose: a name trimmed of its blanks could be
+    // another file of the folder.
+    const win::Status removed = win::fs::remove(target);
+    File1->refresh();
+    if (!removed)
+        win::msgBox(QStringLiteral("O arquivo não pôde ser deletado: ") + target + QStringLiteral(" (") +
+                    removed.error + QStringLiteral(")."));
+}
+
+void Form4::Command5Click()
+{
+    hide();
+}
+
+} // namespace tav
