@@ -1,0 +1,64 @@
+// Form2, the decryption window: the user picks a .pgp file, the tool decrypts a copy of it in
+// the private work folder c:\tavelin\trab, and the plain file it leaves there is copied into
+// the plain-files folder, replacing an older one only on Yes, or under another name.
+#pragma once
+
+#include "platform/widgets/controls.h"
+
+#include <QString>
+#include <QWidget>
+
+namespace tav {
+
+class Form2 : public QWidget
+{
+    Q_OBJECT
+public:
+    // Builds the window and its controls and runs Load; the window stays hidden until shown.
+    explicit Form2(QWidget *parent = nullptr);
+
+    // "Decriptografar" on the main menu, once the window exists and is hidden: lists the
+    // encrypted-files folder and shows the window in listing mode.
+    void openFromMenu();
+
+    void Form2Load();
+    void Command1Click(); // "Fecha"
+    void Command2Click(); // "Confirma"
+    void Dir1Change();
+    void Dir1Click();
+    void Drive1Change();
+    void File1DblClick(); // the decryption of the chosen file
+
+    // Where the running decryption copies its plain file: PlainFolder as it was when the
+    // decryption began, ending with a backslash. "Confirma" copies there too.
+    QString TargetFolder;
+    // The plain file the tool left in the work folder (no folder part); empty when the last
+    // decryption found none.
+    QString DecryptedName;
+
+    bool inRenameMode() const;
+
+private:
+    void enterListingMode();
+    void enterRenameMode();
+    // TargetFolder joined with a name, the separator recomputed for TargetFolder.
+    QString targetPath(const QString &name) const;
+    // Copies the work folder's plain file to target. False, after a message, on failure.
+    bool copyOut(const QString &target);
+    // The overwrite question for an existing target; true only when the answer is Yes and
+    // the file may be replaced.
+    bool mayReplace(const QString &target);
+
+    int m_confirmStyle = 0;
+
+    win::Label *m_label1 = nullptr;
+    win::Label *m_label2 = nullptr;
+    win::TextBox *m_text1 = nullptr;
+    win::CommandButton *m_command2 = nullptr;
+    win::DirList *m_dir1 = nullptr;
+    win::FileList *m_file1 = nullptr;
+    win::DriveList *m_drive1 = nullptr;
+    win::CommandButton *m_command1 = nullptr;
+};
+
+} // namespace tav

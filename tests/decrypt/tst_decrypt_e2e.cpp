@@ -1,0 +1,133 @@
+// One decryption through the window with the real pgp command: a file encrypted by stock gpg
+// for a key of the installation folder's keyrings comes out in the plain-files folder, byte
+// for byte. The user's passphrase line reaches the tool through the stand-in terminal.
+#include "app/state/appstate.h"
+#include "decrypt/form2.h"
+#include "platform/widgets/controls.h"
+#include "tests/support/scriptedmessages.h"
+#include "tests/support/tempprefix.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kUserId = u"Teste Decripta <decripta@example.com>"_s;
+const QByteArray kPassphrase = "frase de teste 7";
+
+// Runs stock gpg on the test home, with the classic public keyring the tool reads.
+bool gpg(const QString &home, const QStringList &args, QString *output)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(u"gpg"_s, QStringList{u"--homedir"_s, home, u"--batch"_s, u"--no-tty"_s,
+                                  u"--no-default-keyring"_s, u"--keyring"_s, u"gnupg-ring:pubring.pgp"_s} +
+                          args);
+    const bool done = p.waitForFinished(120000);
+    *output = QString::fromLocal8Bit(p.readAll());
+    return done && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// The test home's agent must not outlive the test.
+struct AgentStopper
+{
+    QString home;
+    ~AgentStopper() { QProcess::execute(u"gpgconf"_s, {u"--homedir"_s, home, u"--kill"_s, u"all"_s}); }
+};
+
+} // namespace
+
+class TestDecryptEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void decryptsIntoPlainFolder();
+};
+
+void TestDecryptEndToEnd::decryptsIntoPlainFolder()
+{
+    const QString pgp = qEnvironmentVariable("TAVELIN_BUILD_DIR") + u"/pgp/pgp"_s;
+    if (!QFileInfo(pgp).isExecutable())
+        QSKIP(qPrintable(u"the pgp command is not built yet ("_s + pgp + u"); build the target pgp first"_s));
+    if (QStandardPaths::findExecutable(u"gpg"_s).isEmpty() ||
+        QStandardPaths::findExecutable(u"gpgconf"_s).isEmpty())
+        QSKIP("stock gpg and gpgconf are needed to make the encrypted file");
+
+    tavtest::TempPrefix prefix(true);
+    prefix.useFakeTerminal();
+    const QString home = prefix.host(u"c:\\tavelin"_s);
+    QVERIFY(QFile::link(pgp, home + u"/pgp"_s));
+    AgentStopper stopper{home};
+
+    QString out;
+    QVERIFY2(gpg(home,
+                 {u"--pinentry-mode"_s, u"loopback"_s, u"--passphrase"_s, QString::fromLatin1(kPassphrase),
+                  u"--quick-generate-key"_s, kUserId, u"future-default"_s, u"default"_s, u"never"_s},
+                 &out),
+             qPrintable(out));
+
+    // Every byte value, CR LF among them: the plain file must come back untouched.
+    QByteArray plain(200000, Qt::Uninitialized);
+    QRandomGenerator random(7);
+    for (char &c : plain)
+        c = char(random.bounded(256));
+    plain.append("\r\nfim\r\n");
+
+    QTemporaryDir outside;
+    QVERIFY(outside.isValid());
+    const QString source = outside.path() + u"/carta.doc"_s;
+    {
+        QFile f(source);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(plain), plain.size());
+    }
+    prefix.makeFolder(u"C:\\CRIPTO"_s);
+    prefix.makeFolder(u"C:\\PLANO"_s);
+    QVERIFY2(gpg(home,
+                 {u"--trust-model"_s, u"always"_s, u"--recipient"_s, u"decripta@example.com"_s, u"--output"_s,
+                  prefix.host(u"C:\\CRIPTO\\carta.pgp"_s), u"--encrypt"_s, source},
+                 &out),
+             qPrintable(out));
+
+    // What the user types in the tool's window: the passphrase, then nothing more.
+    const QString answers = outside.path() + u"/respostas"_s;
+    {
+        QFile f(answers);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(kPassphrase + '\n');
+    }
+    qputenv("FAKE_TERMINAL_STDIN", QFile::encodeName(answers));
+
+    tav::app().CryptFolder = u"C:\\CRIPTO\\"_s;
+    tav::app().PlainFolder = u"C:\\PLANO\\"_s;
+    tavtest::ScriptedMessages boxes;
+    boxes.expectOk();
+    auto form = std::make_unique<tav::Form2>();
+    form->hide();
+    form->openFromMenu();
+    auto *file1 = form->findChild<win::FileList *>(u"File1"_s);
+    QVERIFY(file1);
+    file1->refresh();
+    const bool clicked = file1->activateFile(u"carta.pgp"_s);
+    qunsetenv("FAKE_TERMINAL_STDIN");
+    QVERIFY(clicked);
+
+    QCOMPARE(boxes.texts(), QStringList{u"Vou verificar se o arquivo já existe decriptografado"_s});
+    QCOMPARE(form->DecryptedName, u"carta.doc"_s);
+    QCOMPARE(prefix.read(u"C:\\PLANO\\carta.doc"_s), plain);
+    QVERIFY(!prefix.exists(u"c:\\tavelin\\trab\\carta.pgp"_s));
+    QVERIFY(boxes.unexpected().isEmpty());
+}
+
+QTEST_MAIN(TestDecryptEndToEnd)
+#include "tst_decrypt_e2e.moc"
