@@ -1,0 +1,288 @@
+#include "keys/form3.h"
+
+#include "app/state/appstate.h"
+#include "app/state/fixedpaths.h"
+#include "app/state/mainkeyfiles.h"
+#include "platform/paths/drives.h"
+#include "platform/paths/winfs.h"
+#include "platform/widgets/controls.h"
+#include "platform/widgets/messages.h"
+#include "tool/keylisting.h"
+#include "tool/startprocess.h"
+
+#include <QApplication>
+#include <QScopedValueRollback>
+
+namespace tav {
+
+namespace {
+
+const QColor DarkYellow(192, 192, 0);
+const QColor Blue(0, 0, 255);
+
+const QString AscPattern = QStringLiteral("*.asc*");
+
+} // namespace
+
+Form3::Form3(QWidget *parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("Form3"));
+    setWindowTitle(QStringLiteral("ORV & VALTERA - TELA 03"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    win::setTwipsGeometry(this, 3168, 828, 5616, 5004);
+    win::setBackColor(this, DarkYellow);
+    // Only the form is yellow: its buttons and lists keep their own colours.
+    QPalette own = palette();
+    for (const auto role : {QPalette::Base, QPalette::Button})
+        own.setColor(role, QApplication::palette().color(role));
+    setPalette(own);
+
+    Label1 = new win::Label(QStringLiteral("Label1"), QStringLiteral("MANUTENÇÃO DE SENHAS"), this,
+                            win::Border::Single, Qt::AlignHCenter);
+    win::setTwipsGeometry(Label1, 600, 120, 4332, 252);
+    win::setForeColor(Label1, Blue);
+
+    Command7 =
+        new win::CommandButton(QStringLiteral("Command7"), QStringLiteral("Cria nova chave/senha"), this);
+    win::setTwipsGeometry(Command7, 240, 720, 2052, 372);
+    Command8 =
+        new win::CommandButton(QStringLiteral("Command8"), QStringLiteral("Copia chave de Assinar"), this);
+    win::setTwipsGeometry(Command8, 240, 1440, 2052, 372);
+    Command9 =
+        new win::CommandButton(QStringLiteral("Command9"), QStringLiteral("Adiciona Chave Destino"), this);
+    win::setTwipsGeometry(Command9, 240, 2160, 2052, 372);
+    Command11 = new win::CommandButton(QStringLiteral("Command11"), QStringLiteral("Remove chave "), this);
+    win::setTwipsGeometry(Command11, 240, 2880, 2055, 375);
+    Command1 = new win::CommandButton(QStringLiteral("Command1"), QStringLiteral("FECHA"), this);
+    win::setTwipsGeometry(Command1, 480, 4200, 1335, 495);
+
+    File1 = new win::FileList(QStringLiteral("File1"), this);
+    win::setTwipsGeometry(File1, 2640, 720, 2772, 1392);
+    File1->hide();
+    Text1 = new win::TextBox(QStringLiteral("Text1"), this, 8);
+    win::setTwipsGeometry(Text1, 2640, 1440, 1572, 372);
+    Text1->hide();
+    Label2 = new win::Label(QStringLiteral("Label2"),
+                            QStringLiteral("Selecione o diretório depois Confirme cópia"), this,
+                            win::Border::Single, Qt::AlignLeft);
+    win::setTwipsGeometry(Label2, 2640, 1920, 2772, 252);
+    win::setForeColor(Label2, Blue);
+    Label2->hide();
+    Command3 = new win::CommandButton(QStringLiteral("Command3"), QStringLiteral("Confirma Nome"), this);
+    win::setTwipsGeometry(Command3, 2640, 2160, 1572, 372);
+    Dir1 = new win::DirList(QStringLiteral("Dir1"), this);
+    win::setTwipsGeometry(Dir1, 2640, 2280, 2772, 1320);
+    Dir1->hide();
+    Drive1 = new win::DriveList(QStringLiteral("Drive1"), this);
+    win::setTwipsGeometry(Drive1, 2640, 3840, 2772, 288);
+    Drive1->hide();
+    Command2 = new win::CommandButton(QStringLiteral("Command2"), QStringLiteral("Confirme cópia"), this);
+    win::setTwipsGeometry(Command2, 2640, 4320, 1452, 372);
+    Command2->hide();
+    List2 = new win::ListBox(QStringLiteral("List2"), this, true);
+    win::setTwipsGeometry(List2, 2760, 840, 2532, 2544);
+    List2->hide();
+
+    QWidget::setTabOrder(Command7, Command8);
+    QWidget::setTabOrder(Command8, Command9);
+    QWidget::setTabOrder(Command9, Command11);
+    QWidget::setTabOrder(Command11, Command1);
+    QWidget::setTabOrder(Command1, List2);
+    QWidget::setTabOrder(List2, Drive1);
+    QWidget::setTabOrder(Drive1, Dir1);
+    QWidget::setTabOrder(Dir1, File1);
+    QWidget::setTabOrder(File1, Text1);
+    QWidget::setTabOrder(Text1, Command2);
+    QWidget::setTabOrder(Command2, Command3);
+
+    connect(Command7, &QPushButton::clicked, this, &Form3::Command7Click);
+    connect(Command8, &QPushButton::clicked, this, &Form3::Command8Click);
+    connect(Command3, &QPushButton::clicked, this, &Form3::Command3Click);
+    connect(Command2, &QPushButton::clicked, this, &Form3::Command2Click);
+    connect(Command9, &QPushButton::clicked, this, &Form3::Command9Click);
+    connect(Command11, &QPushButton::clicked, this, &Form3::Command11Click);
+    connect(Command1, &QPushButton::clicked, this, &Form3::Command1Click);
+    connect(Dir1, &win::DirList::change, this, &Form3::Dir1Change);
+    connect(Drive1, &win::DriveList::change, this, &Form3::Drive1Change);
+    connect(File1, &win::FileList::dblClick, this, &Form3::File1DblClick);
+    connect(List2, &win::ListBox::dblClick, this, &Form3::List2DblClick);
+
+    const auto help = [this](win::CommandButton *button, const QString &key) {
+        connect(button, &win::CommandButton::mouseMoved, this, [this, key] { Q_EMIT helpRequested(key); });
+    };
+    help(Command7, QStringLiteral("*criachave*"));
+    help(Command8, QStringLiteral("*copiachave*"));
+    help(Command9, QStringLiteral("*addchave*"));
+    help(Command11, QStringLiteral("*delchave*"));
+    help(Command3, QStringLiteral("*confirmacopia*"));
+
+    Load();
+}
+
+void Form3::Load()
+{
+    Command3->hide();
+    // The directory list may already stand in the key-copy folder, in which case moving it
+    // raises no Change; the key-file list must still look there, for key copies only.
+    Dir1->setPath(app().KeyCopyFolder);
+    if (File1->path() != Dir1->path() || File1->pattern() != AscPattern)
+        Dir1Change();
+}
+
+void Form3::hidePanel()
+{
+    for (QWidget *control :
+         std::initializer_list<QWidget *>{List2, Label2, File1, Command2, Command3, Dir1, Drive1, Text1})
+        control->hide();
+}
+
+void Form3::Command7Click()
+{
+    StartProcess(ToolProgram, {QStringLiteral("-kg"), QStringLiteral("1")}, WindowMode::Maximized, false);
+}
+
+void Form3::Command8Click()
+{
+    Command3->show();
+    Text1->show();
+    Dir1->hide();
+    File1->hide();
+    Drive1->hide();
+    List2->hide();
+    Label2->hide();
+    Command2->hide();
+    Text1->setFocus();
+}
+
+void Form3::Command3Click()
+{
+    if (trimSpaces(Text1->text()).isEmpty()) {
+        win::msgBox(QStringLiteral("Digite um nome para o arquivo de cópia de chave"), OkStyle);
+        return;
+    }
+    Label2->show();
+    Command2->show();
+    Dir1->show();
+    Drive1->show();
+    File1->hide();
+    Command3->hide();
+    Text1->hide();
+}
+
+void Form3::Command2Click()
+{
+    const QString name = trimSpaces(Text1->text());
+    Command2->hide();
+    File1->hide();
+    Label2->hide();
+
+    const QString folder = Dir1->path();
+    SetPathSeparator(folder);
+    const QString signKey = SignKeyId();
+    if (signKey.isEmpty()) {
+        // An export with an empty user ID would hand the tool a meaningless request: say what
+        // is missing before anything is touched.
+        win::msgBox(QStringLiteral("Nenhuma chave de assinar foi escolhida (") + paths::SignKeyFile +
+                        QStringLiteral(" não existe ou está vazio). Escolha a chave de assinar no menu "
+                                       "principal e copie de novo."),
+                    OkStyle);
+        hidePanel();
+        return;
+    }
+
+    const QString base = folder + app().PathSep + name;
+    const QString copy = base + QStringLiteral(".asc");
+    if (win::fs::exists(copy, win::fs::Kind::File)) {
+        const int answer =
+            win::msgBox(QStringLiteral("Já existe a cópia ") + copy + QStringLiteral(" SOBREPÕE ? "),
+                        PlainYesNoStyle, QStringLiteral("Já existe arquivo. SOBREPÕE?"));
+        if (answer != win::IdYes) {
+            hidePanel();
+            return;
+        }
+        if (const win::Status removed = win::fs::remove(copy); !removed) {
+            // Exporting over a copy we could not delete would leave the old copy looking new.
+            win::msgBox(QStringLiteral("Não foi possível apagar a cópia ") + copy + QStringLiteral(" (") +
+                            removed.error + QStringLiteral("). Nada foi copiado."),
+                        OkStyle);
+            hidePanel();
+            return;
+        }
+    }
+
+    win::msgBox(QStringLiteral("Vou copiar a chave: ") + signKey + QStringLiteral(" criando o arquivo ") +
+                    copy,
+                OkStyle);
+    const win::ProcessResult run = StartProcess(ToolProgram, {QStringLiteral("-kxa"), signKey, base},
+                                                WindowMode::Hidden, true, m_exportTimeoutMs);
+    // A tool ended for taking too long may have left a file behind that it never finished.
+    if (!run.timedOut && win::fs::exists(copy, win::fs::Kind::File))
+        win::msgBox(QStringLiteral("Copia  ") + base + QStringLiteral(".asc  foi gerada"), OkStyle);
+    else
+        win::msgBox(QStringLiteral("COPIA AINDA NAO FOI GERADA"), OkStyle);
+    hidePanel();
+}
+
+void Form3::Command9Click()
+{
+    Dir1->setPath(app().KeyCopyFolder);
+    hidePanel();
+    File1->show();
+    Dir1->show();
+    Drive1->show();
+}
+
+void Form3::Dir1Change()
+{
+    File1->setPath(Dir1->path());
+    File1->setPattern(AscPattern);
+}
+
+void Form3::Drive1Change()
+{
+    // Setting the drive back raises Change again; that second call has nothing to do.
+    if (m_driveChanging)
+        return;
+    const QScopedValueRollback guard(m_driveChanging, true);
+    if (!Dir1->setPath(QString(Drive1->drive()) + u':'))
+        Drive1->setDrive(win::driveOf(Dir1->path()));
+}
+
+void Form3::File1DblClick()
+{
+    const QString name = trimSpaces(File1->fileName());
+    if (name.isEmpty())
+        return;
+    const QString folder = Dir1->path();
+    SetPathSeparator(folder);
+    StartProcess(ToolProgram, {QStringLiteral("-ka"), folder + app().PathSep + name}, WindowMode::Normal,
+                 false);
+    File1->hide();
+    Dir1->hide();
+    Drive1->hide();
+    Q_EMIT hideForm2Requested();
+}
+
+void Form3::Command11Click()
+{
+    hidePanel();
+    List2->clear();
+    // A listing that cannot be read has been reported already; the list then shows empty.
+    for (const QString &id : ReadKeyListing(KeyKind::Public))
+        List2->addEntry(id);
+    List2->show();
+}
+
+void Form3::List2DblClick(const QString &entry)
+{
+    StartProcess(ToolProgram, {QStringLiteral("-kr"), trimSpaces(entry)}, WindowMode::Maximized, false);
+    List2->hide();
+}
+
+void Form3::Command1Click()
+{
+    hide();
+    hidePanel();
+}
+
+} // namespace tav
