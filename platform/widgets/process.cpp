@@ -7,6 +7,9 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <csignal>
+#include <unistd.h>
+
 namespace win {
 namespace {
 
@@ -97,6 +100,17 @@ ProcessResult realStart(const ProcessRequest &request)
         return result;
     }
 
+    // A bounded run may be a script with the tool as its child: give it a process group of
+    // its own, so that the timeout ends the tool too and nothing writes on behind our back.
+    const bool bounded = req.timeoutMs >= 0;
+    if (bounded)
+        proc.setChildProcessModifier([] { ::setpgid(0, 0); });
+    const auto endRun = [&proc, bounded] {
+        if (bounded && proc.processId() > 0)
+            ::kill(-pid_t(proc.processId()), SIGKILL);
+        proc.kill();
+    };
+
     proc.start();
     if (!proc.waitForStarted(-1)) {
         result.error = QStringLiteral("Não foi possível iniciar ") + program + QStringLiteral(": ") + proc.errorString();
@@ -113,7 +127,7 @@ ProcessResult realStart(const ProcessRequest &request)
             timer.setSingleShot(true);
             QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
                 result.timedOut = true;
-                proc.kill();
+                endRun();
             });
             timer.start(req.timeoutMs);
         }
@@ -121,7 +135,7 @@ ProcessResult realStart(const ProcessRequest &request)
             loop.exec(QEventLoop::ExcludeUserInputEvents);
     } else if (!proc.waitForFinished(req.timeoutMs)) {
         result.timedOut = true;
-        proc.kill();
+        endRun();
     }
     proc.waitForFinished(-1);
     return result;
