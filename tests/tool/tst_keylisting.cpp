@@ -1,0 +1,221 @@
+// The key listing reader: which lines are key lines, which columns hold the user ID, and the
+// whole round of running a listing script and reading c:\tavelin\chaves.
+#include "tool/keylisting.h"
+
+#include "tests/support/fakepgplog.h"
+#include "tests/support/scriptedmessages.h"
+#include "tests/support/tempprefix.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <memory>
+
+using tav::KeyKind;
+using tavtest::ScriptedMessages;
+using tavtest::TempPrefix;
+
+namespace {
+
+// A key line as the tool lays it out: prefix, bits/key ID and date fill characters 1 to 30,
+// the user ID begins at character 31.
+QByteArray keyLine(const char *prefix, const QByteArray &userId)
+{
+    QByteArray line = QByteArray(prefix) + "  1024/0DBF906D 1999/07/02 ";
+    Q_ASSERT(line.size() == 30);
+    return line + userId + "\r\n";
+}
+
+} // namespace
+
+class TestKeyListing : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TempPrefix> p;
+    std::unique_ptr<ScriptedMessages> msgs;
+
+private Q_SLOTS:
+    void init()
+    {
+        for (const char *name : {"FAKEPGP_HANG", "FAKEPGP_EXIT", "FAKEPGP_PUBLIST", "FAKEPGP_SECLIST"})
+            qunsetenv(name);
+    }
+
+    void cleanup()
+    {
+        if (msgs)
+            QVERIFY2(msgs->unexpected().isEmpty(), qPrintable(msgs->unexpected().value(0).text));
+        msgs.reset();
+        p.reset();
+        for (const char *name : {"FAKEPGP_EXIT", "FAKEPGP_PUBLIST", "FAKEPGP_SECLIST"})
+            qunsetenv(name);
+    }
+
+    void parse_data()
+    {
+        QTest::addColumn<QByteArray>("listing");
+        QTest::addColumn<KeyKind>("kind");
+        QTest::addColumn<QStringList>("ids");
+
+        const QByteArray ana = keyLine("pub", "Ana Souza <ana@x.com.br>");
+        QTest::newRow("one public key")
+            << ana << KeyKind::Public << QStringList{QStringLiteral("Ana Souza <ana@x.com.br>")};
+        QTest::newRow("upper-case PUB is no key line")
+            << keyLine("PUB", "Ana") << KeyKind::Public << QStringList{};
+        QTest::newRow("upper-case SEC is no key line")
+            << keyLine("SEC", "Ana") << KeyKind::Secret << QStringList{};
+        QTest::newRow("space before pub is no key line")
+            << QByteArray(" pub  1024/0DBF906D 1999/07/02 Ana\r\n") << KeyKind::Public << QStringList{};
+        QTest::newRow("tab before pub is no key line")
+            << QByteArray("\tpub  1024/0DBF906D 1999/07/02 Ana\r\n") << KeyKind::Public << QStringList{};
+        QTest::newRow("any line beginning with pub is one")
+            << QByteArray("pubring" + QByteArray(23, '.') + "Beto\r\n") << KeyKind::Public
+            << QStringList{QStringLiteral("Beto")};
+        QTest::newRow("prefix alone gives an empty ID")
+            << QByteArray("pub\r\n") << KeyKind::Public << QStringList{QString()};
+        QTest::newRow("30 characters give an empty ID")
+            << QByteArray("pub  1024/0DBF906D 1999/07/02 \r\n") << KeyKind::Public << QStringList{QString()};
+        QTest::newRow("29 characters give an empty ID")
+            << QByteArray("sec  1024/0DBF906D 1999/07/02\r\n") << KeyKind::Secret << QStringList{QString()};
+        QTest::newRow("31 characters give one") << QByteArray("pub  1024/0DBF906D 1999/07/02 Z\r\n")
+                                                << KeyKind::Public << QStringList{QStringLiteral("Z")};
+        QTest::newRow("only spaces from 31 on give an empty ID")
+            << keyLine("pub", "        ") << KeyKind::Public << QStringList{QString()};
+        QTest::newRow("spaces trimmed at both ends") << keyLine("pub", "   Ana  Souza   ") << KeyKind::Public
+                                                     << QStringList{QStringLiteral("Ana  Souza")};
+        QTest::newRow("tabs are kept")
+            << keyLine("pub", "\tAna\t") << KeyKind::Public << QStringList{QStringLiteral("\tAna\t")};
+        {
+            const QByteArray sixty = QByteArray(59, 'a') + 'Z';
+            QTest::newRow("exactly 60 characters")
+                << keyLine("pub", sixty) << KeyKind::Public << QStringList{QString::fromLatin1(sixty)};
+            QTest::newRow("text past character 90 is cut")
+                << keyLine("pub", sixty + "CORTADO") << KeyKind::Public
+                << QStringList{QString::fromLatin1(sixty)};
+            const QByteArray spaced = QByteArray(55, 'b') + QByteArray(10, ' ') + "XYZ";
+            QTest::newRow("spaces before the cut are trimmed")
+                << keyLine("pub", spaced) << KeyKind::Public << QStringList{QString(55, u'b')};
+        }
+        QTest::newRow("a line of 300 characters")
+            << keyLine("sec", "Beto " + QByteArray(295, 'x')) << KeyKind::Secret
+            << QStringList{QStringLiteral("Beto ") + QString(55, u'x')};
+        QTest::newRow("two lines with one ID give it twice")
+            << ana + ana << KeyKind::Public
+            << QStringList{QStringLiteral("Ana Souza <ana@x.com.br>"),
+                           QStringLiteral("Ana Souza <ana@x.com.br>")};
+        QTest::newRow("file order kept, nothing sorted")
+            << keyLine("pub", "Zeca") + keyLine("pub", "Ana") + keyLine("pub", "Maria") << KeyKind::Public
+            << QStringList{QStringLiteral("Zeca"), QStringLiteral("Ana"), QStringLiteral("Maria")};
+        const QByteArray secretOnly = keyLine("sec", "Escritorio <e@x>") + keyLine("sec", "Outro");
+        QTest::newRow("secret listing read as public") << secretOnly << KeyKind::Public << QStringList{};
+        QTest::newRow("secret listing read as secret")
+            << secretOnly << KeyKind::Secret
+            << QStringList{QStringLiteral("Escritorio <e@x>"), QStringLiteral("Outro")};
+        QTest::newRow("public listing read as secret") << ana + ana << KeyKind::Secret << QStringList{};
+        QTest::newRow("CP1252 accents")
+            << keyLine("pub", "Jo\xe3o Ara\xfajo Concei\xe7\xe3o \x80 <j@x>") << KeyKind::Public
+            << QStringList{QStringLiteral("João Araújo Conceição € <j@x>")};
+        QTest::newRow("CP1252 accents before column 31 count one character each")
+            << QByteArray("pub  \xe9\xe9\xe9\xe9/0DBF906D 1999/07/02 Ana\r\n") << KeyKind::Public
+            << QStringList{QStringLiteral("Ana")};
+        QTest::newRow("LF line ends")
+            << QByteArray("pub  1024/0DBF906D 1999/07/02 Ana\npub  1024/0DBF906D 1999/07/02 Beto\n")
+            << KeyKind::Public << QStringList{QStringLiteral("Ana"), QStringLiteral("Beto")};
+        QTest::newRow("last line without its end") << QByteArray("pub  1024/0DBF906D 1999/07/02 Ana")
+                                                   << KeyKind::Public << QStringList{QStringLiteral("Ana")};
+        QTest::newRow("empty listing") << QByteArray() << KeyKind::Public << QStringList{};
+        QTest::newRow("a whole listing")
+            << QByteArray("\r\nKey ring: 'c:\\tavelin\\pubring.pgp'\r\n"
+                          "Type bits/keyID    Date       User ID\r\n"
+                          "pub  3072/0DBF906D 2026/12/16 Ana Souza <ana@x.com.br>\r\n"
+                          "                              Ana (trabalho) <ana@y.com.br>\r\n"
+                          "pub  2048/1A2B3C4D 2020/01/31 Escrit\xf3rio Central\r\n"
+                          "2 matching keys found.\r\n")
+            << KeyKind::Public
+            << QStringList{QStringLiteral("Ana Souza <ana@x.com.br>"), QStringLiteral("Escritório Central")};
+    }
+
+    void parse()
+    {
+        QFETCH(QByteArray, listing);
+        QFETCH(KeyKind, kind);
+        QFETCH(QStringList, ids);
+        QCOMPARE(tav::parseKeyListing(listing, kind), ids);
+    }
+
+    void readRunsTheKindsScript_data()
+    {
+        QTest::addColumn<KeyKind>("kind");
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QStringList>("ids");
+        QTest::newRow("public") << KeyKind::Public << QStringLiteral("-kv")
+                                << QStringList{QStringLiteral("Ana"), QStringLiteral("Jo\u00e3o")};
+        QTest::newRow("secret") << KeyKind::Secret << QStringLiteral("-kvs")
+                                << QStringList{QStringLiteral("Escrit\u00f3rio")};
+    }
+
+    void readRunsTheKindsScript()
+    {
+        QFETCH(KeyKind, kind);
+        QFETCH(QString, option);
+        QFETCH(QStringList, ids);
+        p = std::make_unique<TempPrefix>(true);
+        msgs = std::make_unique<ScriptedMessages>();
+        p->installFakePgp();
+        p->write(QStringLiteral("c:\\tavelin\\trab\\pub"), keyLine("pub", "Ana") + keyLine("pub", "Jo\xe3o"));
+        p->write(QStringLiteral("c:\\tavelin\\trab\\sec"), keyLine("sec", "Escrit\xf3rio"));
+        qputenv("FAKEPGP_PUBLIST", QFile::encodeName(p->host(QStringLiteral("c:\\tavelin\\trab\\pub"))));
+        qputenv("FAKEPGP_SECLIST", QFile::encodeName(p->host(QStringLiteral("c:\\tavelin\\trab\\sec"))));
+        // A listing of the other kind left from before must not be read.
+        p->write(QStringLiteral("c:\\tavelin\\chaves"), keyLine("pub", "Velha") + keyLine("sec", "Velha"));
+
+        QCOMPARE(tav::ReadKeyListing(kind), ids);
+        const auto calls = tavtest::readToolCalls(p->logPath());
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(calls[0].args, QStringList{option});
+        QCOMPARE(calls[0].mode, QStringLiteral("hidden"));
+        QVERIFY(msgs->boxes().isEmpty());
+    }
+
+    void failedRunLeavesPreviousListingToRead()
+    {
+        p = std::make_unique<TempPrefix>(true);
+        msgs = std::make_unique<ScriptedMessages>();
+        p->installFakePgp();
+        qputenv("FAKEPGP_EXIT", "1");
+        p->write(QStringLiteral("c:\\tavelin\\chaves"), keyLine("pub", "Anterior"));
+        QCOMPARE(tav::ReadKeyListing(KeyKind::Public), QStringList{QStringLiteral("Anterior")});
+        QCOMPARE(tavtest::readToolCalls(p->logPath()).size(), 1);
+        QVERIFY(msgs->boxes().isEmpty());
+    }
+
+    void missingListingGivesBoxAndEmptyList()
+    {
+        p = std::make_unique<TempPrefix>(true);
+        msgs = std::make_unique<ScriptedMessages>();
+        p->installFakePgp();
+        qputenv("FAKEPGP_EXIT", "1");
+        msgs->expectOk();
+        QVERIFY(tav::ReadKeyListing(KeyKind::Secret).isEmpty());
+        QCOMPARE(msgs->boxes().size(), 1);
+        QVERIFY(msgs->boxes()[0].text.contains(QStringLiteral("c:\\tavelin\\chaves")));
+        QVERIFY(!p->exists(QStringLiteral("c:\\tavelin\\chaves")));
+    }
+
+    void noKeyLinesGiveEmptyListSilently()
+    {
+        p = std::make_unique<TempPrefix>(true);
+        msgs = std::make_unique<ScriptedMessages>();
+        p->installFakePgp();
+        p->write(QStringLiteral("c:\\tavelin\\trab\\pub"),
+                 "Key ring: 'c:\\tavelin\\pubring.pgp'\r\n0 matching keys found.\r\n");
+        qputenv("FAKEPGP_PUBLIST", QFile::encodeName(p->host(QStringLiteral("c:\\tavelin\\trab\\pub"))));
+        QVERIFY(tav::ReadKeyListing(KeyKind::Public).isEmpty());
+        QVERIFY(msgs->boxes().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestKeyListing)
+#include "tst_keylisting.moc"
