@@ -231,7 +231,7 @@ int listKeysCommand(const Options &o, bool secret)
     QString error;
     if (!s.open(&error, false))
         return fail(error);
-    std::vector<GpgME::Key> keys = listKeys(*s.ctx, secret, &error);
+    std::vector<GpgME::Key> keys = listKeys(*s.ctx, secret ? KeySet::Secret : KeySet::Public, &error);
     if (!error.isEmpty())
         return fail(error);
     QList<ListedKey> listed;
@@ -268,15 +268,15 @@ int encryptSign(const Options &o)
     Session s;
     if (!s.open(&error))
         return fail(error);
-    const std::vector<GpgME::Key> publicKeys = listKeys(*s.ctx, false, &error);
+    const std::vector<GpgME::Key> publicKeys = listKeys(*s.ctx, KeySet::PublicWithSecret, &error);
     if (!error.isEmpty())
         return fail(error);
     const std::optional<GpgME::Key> recipient = chooseKey(publicKeys, o.userId, false, &error);
     if (!recipient)
         return fail(error);
-    const std::vector<GpgME::Key> secretKeys = listKeys(*s.ctx, true, &error);
-    if (!error.isEmpty())
-        return fail(error);
+    std::vector<GpgME::Key> secretKeys;
+    std::copy_if(publicKeys.cbegin(), publicKeys.cend(), std::back_inserter(secretKeys),
+                 [](const GpgME::Key &k) { return k.hasSecret(); });
     const std::optional<GpgME::Key> signer = chooseKey(secretKeys, o.signUserId, true, &error);
     if (!signer)
         return fail(error);
@@ -501,7 +501,7 @@ int generateKey(const Options &o)
         return fail(QStringLiteral("e-mail inválido"));
     const QString userId = email.isEmpty() ? name : name + QStringLiteral(" <") + email + QLatin1Char('>');
 
-    const std::vector<GpgME::Key> keys = listKeys(*s.ctx, false, &error);
+    const std::vector<GpgME::Key> keys = listKeys(*s.ctx, KeySet::Public, &error);
     if (!error.isEmpty())
         return fail(error);
     for (const GpgME::Key &key : keys) {
@@ -559,7 +559,7 @@ int exportArmored(const Options &o)
     QString error;
     if (!s.open(&error, false))
         return fail(error);
-    const std::vector<GpgME::Key> keys = listKeys(*s.ctx, false, &error);
+    const std::vector<GpgME::Key> keys = listKeys(*s.ctx, KeySet::Public, &error);
     if (!error.isEmpty())
         return fail(error);
     const std::optional<GpgME::Key> key = chooseKey(keys, o.userId, false, &error);
@@ -651,18 +651,14 @@ int removeKey(const Options &o)
     QString error;
     if (!s.open(&error))
         return fail(error);
-    const std::vector<GpgME::Key> keys = listKeys(*s.ctx, false, &error);
+    const std::vector<GpgME::Key> keys = listKeys(*s.ctx, KeySet::PublicWithSecret, &error);
     if (!error.isEmpty())
         return fail(error);
     const std::optional<GpgME::Key> key = chooseKey(keys, o.userId, false, &error);
     if (!key)
         return fail(error);
-    const std::vector<GpgME::Key> secretKeys = listKeys(*s.ctx, true, &error);
-    if (!error.isEmpty())
-        return fail(error);
     const QByteArray fpr(key->primaryFingerprint());
-    const bool hasSecret = std::any_of(secretKeys.cbegin(), secretKeys.cend(),
-                                       [&](const GpgME::Key &k) { return fpr == k.primaryFingerprint(); });
+    const bool hasSecret = key->hasSecret();
 
     showKey(*key, false);
     if (!console::askYesNo(QStringLiteral("Remover esta chave do chaveiro")))
@@ -680,11 +676,8 @@ int removeKey(const Options &o)
     gpgme_ctx_t c = nullptr;
     if (gpgme_new(&c) != 0)
         return fail(QStringLiteral("não foi possível iniciar o GPGME"));
-    const QByteArray home = QFile::encodeName(s.home);
     gpgme_key_t k = nullptr;
-    gpgme_error_t err = gpgme_ctx_set_engine_info(c, GPGME_PROTOCOL_OpenPGP, nullptr, home.constData());
-    if (!err)
-        err = gpgme_set_pinentry_mode(c, GPGME_PINENTRY_MODE_LOOPBACK);
+    gpgme_error_t err = gpgme_set_pinentry_mode(c, GPGME_PINENTRY_MODE_LOOPBACK);
     if (!err)
         err = gpgme_get_key(c, fpr.constData(), &k, 0);
     if (!err)

@@ -80,6 +80,10 @@ QString shownPath(const QString &hostPath)
 
 std::unique_ptr<GpgME::Context> openContext(const QString &home, QString *error)
 {
+    // The home reaches GnuPG through GNUPGHOME rather than the context's engine info: setting
+    // that makes GPGME run "gpg --version" once more, and every process start counts when a
+    // whole operation is to cost what one gpg run costs.
+    qputenv("GNUPGHOME", QFile::encodeName(home));
     static const bool initialised = [] {
         GpgME::initializeLibrary();
         return true;
@@ -91,11 +95,7 @@ std::unique_ptr<GpgME::Context> openContext(const QString &home, QString *error)
         *error = QStringLiteral("o GnuPG (gpg) não foi encontrado");
         return nullptr;
     }
-    const QByteArray homeBytes = QFile::encodeName(home);
-    GpgME::Error err = ctx->setEngineHomeDirectory(homeBytes.constData());
-    if (!err)
-        err = ctx->setPinentryMode(GpgME::Context::PinentryLoopback);
-    if (err) {
+    if (const GpgME::Error err = ctx->setPinentryMode(GpgME::Context::PinentryLoopback)) {
         *error = QStringLiteral("o GnuPG não aceitou a pasta %1: %2").arg(home, reason(err));
         return nullptr;
     }
@@ -104,10 +104,11 @@ std::unique_ptr<GpgME::Context> openContext(const QString &home, QString *error)
     return ctx;
 }
 
-std::vector<GpgME::Key> listKeys(GpgME::Context &ctx, bool secret, QString *error)
+std::vector<GpgME::Key> listKeys(GpgME::Context &ctx, KeySet set, QString *error)
 {
+    ctx.setKeyListMode(set == KeySet::PublicWithSecret ? GpgME::Local | GpgME::WithSecret : GpgME::Local);
     std::vector<GpgME::Key> keys;
-    GpgME::Error err = ctx.startKeyListing(static_cast<const char *>(nullptr), secret);
+    GpgME::Error err = ctx.startKeyListing(static_cast<const char *>(nullptr), set == KeySet::Secret);
     while (!err) {
         GpgME::Key key = ctx.nextKey(err);
         if (err)

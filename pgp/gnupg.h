@@ -29,8 +29,13 @@ QString shownPath(const QString &hostPath);
 // A context on the home, binary output, loopback pinentry.
 std::unique_ptr<GpgME::Context> openContext(const QString &home, QString *error);
 
-// Every key of the public keyring, or those with a secret part.
-std::vector<GpgME::Key> listKeys(GpgME::Context &ctx, bool secret, QString *error);
+enum class KeySet
+{
+    Public,           // every key of the public keyring
+    PublicWithSecret, // the same, each marked whether its secret part is here (one gpg run)
+    Secret,           // only the keys with a secret part
+};
+std::vector<GpgME::Key> listKeys(GpgME::Context &ctx, KeySet set, QString *error);
 
 ListedKey toListed(const GpgME::Key &key);
 KeyCandidate toCandidate(const GpgME::Key &key);
