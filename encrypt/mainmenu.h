@@ -47,6 +47,7 @@ public:
 
 private:
     MainMenuControls m_controls;
+    bool m_showingView = false; // List1 holds the main-keys view, whose entries are no picks
 };
 
 // Part of Form1: the selection panel, the chosen document and its encryption.

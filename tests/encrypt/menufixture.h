@@ -1,0 +1,127 @@
+// What the main-menu tests share: Form1's key and encryption controls on a stand-in window,
+// wired as Form1 wires them, and the key listings and main-key files the fake tool serves.
+#pragma once
+
+#include "encrypt/mainmenu.h"
+#include "platform/paths/cp1252.h"
+#include "platform/paths/winfs.h"
+#include "tests/support/scriptedmessages.h"
+#include "tests/support/tempprefix.h"
+
+#include <QApplication>
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+namespace tavtest {
+
+// Form1's stand-in: only the controls this layer makes, connected to the real handlers.
+struct MenuHarness
+{
+    QWidget form;
+    tav::MainMenuControls c;
+    tav::MainKeySelection keys;
+    tav::FileEncryption enc;
+
+    MenuHarness() : c(tav::createEncryptionControls(&form)), keys(c), enc(c)
+    {
+        tav::connectEncryptionControls(c, keys, enc);
+        form.setObjectName(QStringLiteral("Form1"));
+        form.resize(520, 380);
+        form.show();
+    }
+};
+
+// A listing as the tool prints it: a header, one line per key with the user ID from
+// character 31 on, and a trailer. CP1252 with CR LF, as the scripts leave it.
+inline QByteArray keyListing(const QString &prefix, const QStringList &ids)
+{
+    QStringList lines{QStringLiteral("Key ring: 'c:/tavelin/pubring.pgp'"),
+                      QStringLiteral("Type bits/keyID    Date       User ID")};
+    for (const QString &id : ids)
+        lines.append(prefix + QStringLiteral("  3072/0DBF906D 2026/12/16 ") + id);
+    lines.append(QString::number(ids.size()) + QStringLiteral(" matching keys found."));
+    return win::fs::joinLines(lines);
+}
+
+// One main-key file as a pick writes it; a null id leaves the file out.
+inline void writeKeyFile(const TempPrefix &prefix, const QString &winPath, const std::optional<QString> &line)
+{
+    QFile::remove(prefix.host(winPath));
+    if (line)
+        prefix.write(winPath, line->isEmpty() ? QByteArray() : win::toCp1252(*line) + "\r\n");
+}
+
+// Everything one test needs: a prefix with the installation template, the fake tool and
+// terminal, the scripted boxes and the window, torn down in the reverse order.
+class MenuTestBase : public QObject
+{
+    Q_OBJECT
+protected:
+    std::unique_ptr<TempPrefix> prefix;
+    std::unique_ptr<ScriptedMessages> boxes;
+    std::unique_ptr<MenuHarness> menu;
+
+    void setListings(const QStringList &publicIds, const QStringList &secretIds)
+    {
+        const QString pub = prefix->root() + QStringLiteral("/publist");
+        const QString sec = prefix->root() + QStringLiteral("/seclist");
+        writeHost(pub, keyListing(QStringLiteral("pub"), publicIds));
+        writeHost(sec, keyListing(QStringLiteral("sec"), secretIds));
+        qputenv("FAKEPGP_PUBLIST", QFile::encodeName(pub));
+        qputenv("FAKEPGP_SECLIST", QFile::encodeName(sec));
+    }
+
+    static void writeHost(const QString &path, const QByteArray &bytes)
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(bytes), bytes.size());
+    }
+
+protected Q_SLOTS:
+    void init()
+    {
+        menu.reset();
+        boxes.reset();
+        prefix.reset();
+        prefix = std::make_unique<TempPrefix>(true);
+        prefix->installFakePgp();
+        prefix->useFakeTerminal();
+        setListings({}, {});
+        boxes = std::make_unique<ScriptedMessages>();
+        menu = std::make_unique<MenuHarness>();
+    }
+
+    // Everything is torn down before anything is checked: a failed check ends the function,
+    // and a box double left installed would let the next test meet a real box.
+    void cleanup()
+    {
+        menu.reset();
+        const QList<Box> unexpected = boxes->unexpected();
+        const int pending = boxes->pending();
+        boxes.reset();
+        QStringList leftOver;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->isVisible())
+                leftOver.append(QString::fromLatin1(w->metaObject()->className()) + u' ' + w->objectName());
+        }
+        prefix.reset();
+        qunsetenv("FAKEPGP_PUBLIST");
+        qunsetenv("FAKEPGP_SECLIST");
+
+        for (const Box &b : unexpected)
+            qWarning("unexpected box: %s", qPrintable(b.text));
+        QVERIFY(unexpected.isEmpty());
+        QCOMPARE(pending, 0);
+        QCOMPARE(leftOver, QStringList());
+    }
+};
+
+} // namespace tavtest
