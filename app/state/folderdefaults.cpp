@@ -27,8 +27,10 @@ FolderDefaults parseFolderDefaults(const QStringList &lines)
 {
     FolderDefaults out;
     for (const QString &line : lines) {
-        if (line.size() < 2)
+        if (line.size() < 2) {
+            ++out.shortLines;
             continue;
+        }
         const QString text = innerText(line);
         const QStringView key = QStringView(text).left(6);
         QString *target = key == u"cripto"   ? &out.crypt
@@ -45,13 +47,15 @@ FolderDefaults parseFolderDefaults(const QStringList &lines)
     return out;
 }
 
-win::Status LoadFolderDefaults()
+win::Status LoadFolderDefaults(int *shortLines)
 {
     win::Status status;
     const auto lines = win::fs::readLines(paths::Defaults, &status);
     if (!lines)
         return status;
     const FolderDefaults d = parseFolderDefaults(*lines);
+    if (shortLines)
+        *shortLines = d.shortLines;
     AppState &s = app();
     if (!d.crypt.isEmpty())
         s.CryptFolder = d.crypt;

@@ -20,6 +20,7 @@ inline const QString KeyCopyKeyword = QStringLiteral("chaasc  ");
 struct FolderDefaults
 {
     QString crypt, plain, keyCopy; // each ends with one backslash; empty without a line
+    int shortLines = 0;            // lines of fewer than two characters: no keyword in them
 };
 
 // The reader on the lines of a file (pure, for tests and fuzzing).
@@ -27,8 +28,9 @@ FolderDefaults parseFolderDefaults(const QStringList &lines);
 
 // Reads c:\tavelin\diretori into CryptFolder, PlainFolder and KeyCopyFolder. A folder whose
 // keyword has no line stays as it was (empty at start-up). A failure to read leaves all
-// three as they were and is returned for the caller to report.
-win::Status LoadFolderDefaults();
+// three as they were and is returned for the caller to report. The lines too short to hold
+// a keyword are counted in *shortLines, for the caller to point out.
+win::Status LoadFolderDefaults(int *shortLines = nullptr);
 
 // The writer on the lines of a file (pure): the new lines, and how many lines named the
 // keyword (each is replaced, and each gets its own message).
