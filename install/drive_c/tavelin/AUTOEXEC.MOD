@@ -1,0 +1,3 @@
+set pgppath=c:\tavelin
+set path=c:\tavelin;%path%
+set tz=-3
