@@ -1,0 +1,314 @@
+#include "app/form1.h"
+
+#include "app/startup.h"
+#include "app/state/appstate.h"
+#include "platform/widgets/controls.h"
+#include "platform/widgets/messages.h"
+
+#ifdef TAVELIN_HAVE_ENCRYPT
+#include "encrypt/mainmenu.h"
+#endif
+#ifdef TAVELIN_HAVE_DECRYPT
+#include "decrypt/form2.h"
+#endif
+#ifdef TAVELIN_HAVE_KEYS
+#include "keys/form3.h"
+#endif
+#ifdef TAVELIN_HAVE_VIEWER
+#include "viewer/form4.h"
+#endif
+#ifdef TAVELIN_HAVE_HELP
+#include "help/form5.h"
+#include "help/onlinehelp.h"
+#endif
+
+#include <QApplication>
+#include <QCloseEvent>
+
+namespace tav {
+namespace {
+
+const QColor Teal(0, 128, 128);
+const QColor Cyan(0, 255, 255);
+const QColor Blue(0, 0, 255);
+
+win::CommandButton *button(const char *name, const QString &caption, QWidget *parent, int left, int top,
+                           int width, int height)
+{
+    auto *b = new win::CommandButton(QString::fromLatin1(name), caption, parent);
+    win::setTwipsGeometry(b, left, top, width, height);
+    return b;
+}
+
+// The teal and cyan are the window's own: its controls keep the colours of their kind, as
+// on the classic form, instead of inheriting them through the palette.
+void keepOwnColours(QWidget *control)
+{
+    QPalette own = QApplication::palette(control);
+    for (int g = 0; g < QPalette::NColorGroups; ++g) {
+        for (int r = 0; r < QPalette::NColorRoles; ++r) {
+            const auto group = QPalette::ColorGroup(g);
+            const auto role = QPalette::ColorRole(r);
+            if (role != QPalette::NoRole)
+                own.setColor(group, role, own.color(group, role)); // set, so never inherited
+        }
+    }
+    control->setPalette(own);
+}
+
+// The two labels: blue text on the label's own face, a single-line border, centred.
+void styleTitleLabel(QWidget *label)
+{
+    win::setForeColor(label, Blue);
+    label->setAutoFillBackground(true);
+}
+
+} // namespace
+
+Form1::Form1(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("ORV & VALTERA - TELA 01"));
+    win::setTwipsGeometry(this, 192, 1416, 7512, 5424);
+    win::setBackColor(this, Teal);
+    win::setForeColor(this, Cyan);
+    createControls();
+    setFocusOrder();
+    connectHelpTopics();
+    Load();
+}
+
+Form1::~Form1()
+{
+    // The other windows are top-level and belong to no parent: they end with the main menu.
+    delete m_form2.data();
+    delete m_form3.data();
+    delete m_form4.data();
+#ifdef TAVELIN_HAVE_HELP
+    delete m_help->form5();
+#endif
+}
+
+void Form1::createControls()
+{
+    // In the order of the window's layout table; hidden controls are hidden explicitly.
+    Command11 = button("Command11", QStringLiteral("Desativa Help"), this, 120, 360, 1212, 252);
+    Command11->hide();
+    Command9 = button("Command9", QStringLiteral("Ativa Help"), this, 120, 120, 1212, 252);
+    Command8 = button("Command8", QStringLiteral("Ver/Deleta arquivos"), this, 480, 3840, 2052, 372);
+    Command7 = button("Command7", QStringLiteral("Enviar pela internet"), this, 5280, 4920, 2052, 492);
+    Command13 = button("Command13", QStringLiteral("Supervisor"), this, 480, 3240, 2055, 375);
+    Command12 = button("Command12", QStringLiteral("Decriptografar"), this, 480, 2640, 2055, 375);
+    Command10 = button("Command10", QStringLiteral("FIM"), this, 480, 4920, 2052, 492);
+    Label1 = new win::Label(QStringLiteral("Label1"), QStringLiteral("MENU PRINCIPAL"), this,
+                            win::Border::Single, Qt::AlignHCenter);
+    win::setTwipsGeometry(Label1, 2880, 240, 3612, 252);
+
+#ifdef TAVELIN_HAVE_ENCRYPT
+    const MainMenuControls c = createEncryptionControls(this);
+    m_keys = std::make_unique<MainKeySelection>(c);
+    m_encryption = std::make_unique<FileEncryption>(c);
+    connectEncryptionControls(c, *m_keys, *m_encryption);
+#endif
+
+    for (QWidget *control : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        keepOwnColours(control);
+    styleTitleLabel(Label1);
+    if (auto *label2 = findChild<QWidget *>(QStringLiteral("Label2"), Qt::FindDirectChildrenOnly))
+        styleTitleLabel(label2);
+
+#ifdef TAVELIN_HAVE_HELP
+    m_help = std::make_unique<OnlineHelp>();
+#endif
+
+    connect(Command7, &QPushButton::clicked, this, &Form1::Command7Click);
+    connect(Command8, &QPushButton::clicked, this, &Form1::Command8Click);
+    connect(Command9, &QPushButton::clicked, this, &Form1::Command9Click);
+    connect(Command10, &QPushButton::clicked, this, &Form1::Command10Click);
+    connect(Command11, &QPushButton::clicked, this, &Form1::Command11Click);
+    connect(Command12, &QPushButton::clicked, this, &Form1::Command12Click);
+    connect(Command13, &QPushButton::clicked, this, &Form1::Command13Click);
+}
+
+void Form1::setFocusOrder()
+{
+    // The keyboard order of the layout, Drive1 first; the labels take no focus.
+    static const char *const order[] = {"Drive1",    "Dir1",      "File1",     "Command1", "Command2",
+                                        "Command3",  "Command4",  "List1",     "Command5", "Command6",
+                                        "Command10", "Command12", "Command13", "Command7", "Command8",
+                                        "Command9",  "Command11"};
+    QWidget *previous = nullptr;
+    for (const char *name : order) {
+        auto *w = findChild<QWidget *>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
+        if (!w)
+            continue;
+        if (previous)
+            QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
+    // The first visible control of that order holds the focus when the window first shows.
+    for (const char *name : order) {
+        auto *w = findChild<QWidget *>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
+        if (w && !w->isHidden()) {
+            w->setFocus();
+            break;
+        }
+    }
+}
+
+void Form1::connectHelpTopics()
+{
+    static const struct
+    {
+        const char *control;
+        const char *key;
+    } topics[] = {
+        {"Command4", "*verchaves*"},       {"Command5", "*chaveassinar*"}, {"Command6", "*verdestino*"},
+        {"Command12", "*decriptografar*"}, {"Command13", "*supervisor*"},  {"Command8", "*verarquivos*"},
+        {"Command1", "*selecrip*"},        {"Command3", "*criptografa*"},  {"Command7", "*enviar*"},
+        {"Command11", "*lihelp*"},
+    };
+    for (const auto &topic : topics) {
+        auto *b =
+            findChild<win::CommandButton *>(QString::fromLatin1(topic.control), Qt::FindDirectChildrenOnly);
+        if (!b)
+            continue;
+        const QString key = QString::fromLatin1(topic.key);
+        connect(b, &win::CommandButton::mouseMoved, this, [this, key] { helponline(key); });
+    }
+}
+
+void Form1::Load()
+{
+    runStartup();
+}
+
+void Form1::Command7Click()
+{
+    win::msgBox(QStringLiteral("Botão desativado. Futura implementação. "), OkStyle);
+}
+
+void Form1::Command8Click()
+{
+#ifdef TAVELIN_HAVE_VIEWER
+    form4()->openFromMenu();
+#endif
+}
+
+void Form1::Command9Click()
+{
+#ifdef TAVELIN_HAVE_HELP
+    m_help->Command9Click(Command9, Command11);
+#endif
+}
+
+void Form1::Command10Click()
+{
+    // Nothing to save or ask; a tool the program did not wait for runs on in its own window.
+    m_ending = true;
+    QCoreApplication::quit();
+}
+
+void Form1::Command11Click()
+{
+#ifdef TAVELIN_HAVE_HELP
+    m_help->Command11Click(Command9, Command11);
+#endif
+}
+
+void Form1::Command12Click()
+{
+#ifdef TAVELIN_HAVE_DECRYPT
+    form2()->openFromMenu();
+#endif
+}
+
+void Form1::Command13Click()
+{
+#ifdef TAVELIN_HAVE_KEYS
+    Form3 *window = form3();
+    // Hiding and showing again brings a window that is already open to the front.
+    window->hide();
+    window->show();
+    window->raise();
+    window->activateWindow();
+#endif
+}
+
+void Form1::helponline(const QString &Xvar)
+{
+#ifdef TAVELIN_HAVE_HELP
+    m_help->helponline(Xvar);
+#else
+    Q_UNUSED(Xvar);
+#endif
+}
+
+QWidget *Form1::existingForm2() const
+{
+    return m_form2.data();
+}
+
+QWidget *Form1::existingForm3() const
+{
+    return m_form3.data();
+}
+
+QWidget *Form1::existingForm4() const
+{
+    return m_form4.data();
+}
+
+void Form1::hideForm2()
+{
+#ifdef TAVELIN_HAVE_DECRYPT
+    form2()->hide();
+#endif
+}
+
+#ifdef TAVELIN_HAVE_DECRYPT
+Form2 *Form1::form2()
+{
+    if (!m_form2)
+        m_form2 = new Form2();
+    return static_cast<Form2 *>(m_form2.data());
+}
+#endif
+
+#ifdef TAVELIN_HAVE_KEYS
+Form3 *Form1::form3()
+{
+    if (!m_form3) {
+        auto *window = new Form3();
+        connect(window, &Form3::helpRequested, this, &Form1::helponline);
+        connect(window, &Form3::hideForm2Requested, this, &Form1::hideForm2);
+        m_form3 = window;
+    }
+    return static_cast<Form3 *>(m_form3.data());
+}
+#endif
+
+#ifdef TAVELIN_HAVE_VIEWER
+Form4 *Form1::form4()
+{
+    if (!m_form4) {
+        auto *window = new Form4();
+        connect(window, &Form4::helpRequested, this, &Form1::helponline);
+        m_form4 = window;
+    }
+    return static_cast<Form4 *>(m_form4.data());
+}
+#endif
+
+void Form1::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    if (m_ending)
+        return;
+    m_ending = true;
+    // Queued: the close may come from the application's own shutdown, which must not be
+    // entered a second time from here.
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+} // namespace tav

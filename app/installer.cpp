@@ -1,0 +1,151 @@
+#include "app/installer.h"
+
+#include "app/state/appstate.h"
+#include "app/state/fixedpaths.h"
+#include "platform/paths/drives.h"
+#include "platform/widgets/messages.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <unistd.h>
+
+namespace tav {
+namespace {
+
+const QString KeepMarker = QStringLiteral(".keep");
+
+bool runsFromBuildTree()
+{
+    const QString build = QDir(QStringLiteral(TAVELIN_BUILD_DIR)).canonicalPath();
+    const QString here = QDir(QCoreApplication::applicationDirPath()).canonicalPath();
+    return !build.isEmpty() && (here == build || here.startsWith(build + u'/'));
+}
+
+QString besideProgram(const char *relative)
+{
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + u'/' + QString::fromUtf8(relative));
+}
+
+} // namespace
+
+InstallSources defaultInstallSources()
+{
+    InstallSources installed{
+        {besideProgram(TAVELIN_RELATIVE_TEMPLATE), QStringLiteral(TAVELIN_INSTALLED_TEMPLATE)},
+        {besideProgram(TAVELIN_RELATIVE_PGP), QStringLiteral(TAVELIN_INSTALLED_PGP)},
+    };
+    const InstallSources build{{QStringLiteral(TAVELIN_BUILD_TEMPLATE)}, {QStringLiteral(TAVELIN_BUILD_PGP)}};
+    // A build tree also finds an older installation; its own files come first.
+    const bool fromBuild = runsFromBuildTree();
+    const InstallSources &first = fromBuild ? build : installed;
+    const InstallSources &second = fromBuild ? installed : build;
+    InstallSources out{first.templateFolders + second.templateFolders,
+                       first.pgpPrograms + second.pgpPrograms};
+    out.templateFolders.removeDuplicates();
+    out.pgpPrograms.removeDuplicates();
+    return out;
+}
+
+QString firstExisting(const QStringList &hostPaths, bool folders)
+{
+    for (const QString &path : hostPaths) {
+        const QFileInfo info(path);
+        if (folders ? info.isDir() : (info.isFile() && info.isExecutable()))
+            return path;
+    }
+    return {};
+}
+
+win::Status copyTemplate(const QString &templateFolder, const QString &driveCHost)
+{
+    const QDir from(templateFolder);
+    QDirIterator it(templateFolder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString source = it.next();
+        const QFileInfo info = it.fileInfo();
+        const QString target = driveCHost + u'/' + from.relativeFilePath(source);
+        if (info.isDir()) {
+            if (!QDir().mkpath(target))
+                return win::Status::failure(QStringLiteral("não foi possível criar ") + target);
+            continue;
+        }
+        if (info.fileName() == KeepMarker || QFileInfo::exists(target))
+            continue;
+        if (!QDir().mkpath(QFileInfo(target).absolutePath()))
+            return win::Status::failure(QStringLiteral("não foi possível criar ") +
+                                        QFileInfo(target).absolutePath());
+        const win::Status copied = win::fs::copyHost(source, target);
+        if (!copied)
+            return win::Status::failure(target + QStringLiteral(": ") + copied.error);
+        // An installed template may be read-only; the copies are the user's to change.
+        QFile(target).setPermissions(QFile(target).permissions() | QFile::WriteOwner | QFile::ReadOwner);
+    }
+    return {};
+}
+
+win::Status linkTool(const QString &target, const QString &link)
+{
+    const QFileInfo now(link);
+    if (now.isSymLink() && now.symLinkTarget() == QFileInfo(target).absoluteFilePath())
+        return {};
+    if (now.isDir() && !now.isSymLink())
+        return win::Status::failure(link + QStringLiteral(" é uma pasta"));
+    // The new link is made beside and renamed over the old one: there is never a moment
+    // without a pgp in c:\tavelin once there was one.
+    const QString temp = link + QStringLiteral(".novo");
+    QFile::remove(temp);
+    if (::symlink(QFile::encodeName(target).constData(), QFile::encodeName(temp).constData()) != 0)
+        return win::Status::fromErrno(errno);
+    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(link).constData()) != 0) {
+        const int err = errno;
+        QFile::remove(temp);
+        return win::Status::fromErrno(err);
+    }
+    return {};
+}
+
+void installPrefix(const InstallSources &sources)
+{
+    win::Drives::prefix();
+    const QString driveC = win::Drives::hostRoot(u'c');
+    if (driveC.isEmpty() || !QFileInfo(driveC).isDir()) {
+        win::msgBox(QStringLiteral("A unidade C: do TAVELIN não existe em ") + win::Drives::prefix() +
+                        QStringLiteral(": a instalação não pôde ser feita."),
+                    OkStyle);
+        return;
+    }
+
+    if (!win::fs::exists(paths::InstallFolder, win::fs::Kind::Folder)) {
+        const QString from = firstExisting(sources.templateFolders, true);
+        const win::Status copied =
+            from.isEmpty() ? win::Status::failure(QStringLiteral("modelo não encontrado em ") +
+                                                  sources.templateFolders.join(QStringLiteral(", ")))
+                           : copyTemplate(from, driveC);
+        if (!copied)
+            win::msgBox(QStringLiteral("Não foi possível instalar os arquivos do TAVELIN em c:\\tavelin (") +
+                            copied.error + QStringLiteral(")."),
+                        OkStyle);
+    }
+
+    if (!win::fs::exists(paths::InstallFolder, win::fs::Kind::Folder))
+        return; // reported above: no place for the tool's link
+    const QString pgp = firstExisting(sources.pgpPrograms, false);
+    const win::Status linked =
+        pgp.isEmpty() ? win::Status::failure(QStringLiteral("o programa pgp não foi encontrado em ") +
+                                             sources.pgpPrograms.join(QStringLiteral(", ")))
+                      : linkTool(pgp, win::toHost(paths::InstallFolder) + QStringLiteral("/pgp"));
+    if (!linked)
+        win::msgBox(
+            QStringLiteral("Não foi possível pôr o pgp em c:\\tavelin (") + linked.error +
+                QStringLiteral("). As operações com chaves e arquivos criptografados não funcionarão."),
+            OkStyle);
+}
+
+} // namespace tav

@@ -1,0 +1,37 @@
+// The installation of the prefix, done at every launch before the main menu loads: a drive C
+// without c:\tavelin gets the template of drive C, and c:\tavelin\pgp is made a link to the
+// pgp command that came with the program, so that "pgp" is found there first.
+#pragma once
+
+#include "platform/paths/winfs.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace tav {
+
+struct InstallSources
+{
+    QStringList templateFolders; // host folders holding the template of drive C, best first
+    QStringList pgpPrograms;     // host paths of the pgp command, best first
+};
+
+// Beside the installed program first; the source and build trees first when the program runs
+// from the build tree.
+InstallSources defaultInstallSources();
+
+// The first of the paths that exists (a folder for templates, a file for programs), or empty.
+QString firstExisting(const QStringList &hostPaths, bool folders);
+
+// Copies the template into drive C, leaving every file already there untouched. The marker
+// files that only keep empty template folders in the repository (".keep") are not copied.
+win::Status copyTemplate(const QString &templateFolder, const QString &driveCHost);
+
+// Makes host path `link` a symbolic link to `target`, replacing in one rename a link that
+// points elsewhere or nowhere, or a stale file. A folder there is left alone (an error).
+win::Status linkTool(const QString &target, const QString &link);
+
+// The whole installation step; problems are reported in OK boxes and the program goes on.
+void installPrefix(const InstallSources &sources);
+
+} // namespace tav
