@@ -21,6 +21,7 @@ public:
     // encrypted-files folder and shows the window in listing mode.
     void openFromMenu();
 
+    // Listing mode, the question style, Dir1 on CryptFolder.
     void Form2Load();
     void Command1Click(); // "Fecha"
     void Command2Click(); // "Confirma"
@@ -36,6 +37,7 @@ public:
     // decryption found none.
     QString DecryptedName;
 
+    // Rename mode: the lists hidden, "Informe outro NOME", Text1 and "Confirma" shown.
     bool inRenameMode() const;
 
 private:

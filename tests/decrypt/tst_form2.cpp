@@ -149,6 +149,7 @@ private Q_SLOTS:
     void workFolderEmptied();
     void otherExtension();
     void otherBaseName();
+    void searchTakesFolders();
     void toolCall();
     void plainFileKeptPrivate();
     void clashYes();
@@ -367,6 +368,28 @@ void TestForm2::otherBaseName()
     QVERIFY(f.DecryptedName.isEmpty());
     QVERIFY(hostEntries(s.prefix.host(u"C:\\PLANO"_s)).isEmpty());
     QCOMPARE(hostEntries(s.work()), QStringList{u"outro.doc"_s});
+    QVERIFY(s.listing());
+    QVERIFY(s.boxes.unexpected().isEmpty());
+}
+
+void TestForm2::searchTakesFolders()
+{
+    Scene s;
+    // Emptying the work folder deletes files only; a folder of the base name is found by the
+    // search like a file, and the copy out then fails without harm.
+    s.prefix.makeFolder(u"c:\\tavelin\\trab\\carta.dir"_s);
+    tav::Form2 &f = s.open();
+    s.boxes.expectOk(2);
+    QVERIFY(s.doubleClick(u"carta.pgp"_s));
+
+    QCOMPARE(f.DecryptedName, u"carta.dir"_s);
+    QCOMPARE(s.boxes.texts().size(), 2);
+    QCOMPARE(s.boxes.texts().first(), kWillCheck);
+    QVERIFY2(s.boxes.texts().at(1).startsWith(
+                 u"Não foi possível copiar C:\\TAVELIN\\TRAB\\carta.dir para C:\\PLANO\\carta.dir ("_s),
+             qPrintable(s.boxes.texts().at(1)));
+    QVERIFY(hostEntries(s.prefix.host(u"C:\\PLANO"_s)).isEmpty());
+    QCOMPARE(hostEntries(s.work()), QStringList{u"carta.dir"_s});
     QVERIFY(s.listing());
     QVERIFY(s.boxes.unexpected().isEmpty());
 }
