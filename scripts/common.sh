@@ -1,0 +1,38 @@
+# Shared by run.sh and test.sh: the Debian 12 packages the build and the tests need, and the
+# build itself. Sourced, not run.
+
+TAVELIN_SOURCE=$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")/.." && pwd)
+BUILD_DIR=${BUILD_DIR:-$TAVELIN_SOURCE/build}
+
+PACKAGES=(
+  build-essential cmake ninja-build ccache clang
+  qt6-base-dev libgl-dev fonts-dejavu-core
+  libgpgmepp-dev libgpgme-dev gnupg gpg-agent
+  xterm xvfb attr
+)
+
+# Installs the packages that are missing, with sudo unless we are root.
+ensure_packages() {
+  local missing=() p
+  for p in "${PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$p")
+    fi
+  done
+  ((${#missing[@]} == 0)) && return 0
+  echo "Instalando pacotes: ${missing[*]}" >&2
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    sudo=(sudo)
+  fi
+  "${sudo[@]}" apt-get update
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+# Configures (once) and builds the whole tree.
+build_tree() {
+  if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
+    cmake -S "$TAVELIN_SOURCE" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  fi
+  cmake --build "$BUILD_DIR" -j "$(nproc)"
+}
