@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <vector>
 
 namespace win {
 
@@ -145,31 +146,46 @@ bool exists(const QString &winPath, Kind kind)
 
 QStringList listHostFolder(const QString &hostFolder, const QString &patterns, SearchOptions options)
 {
-    QStringList out;
     const PatternSet set(patterns);
     const QByteArray dirPath = enc(hostFolder);
     DIR *d = ::opendir(dirPath.constData());
     if (!d)
-        return out;
+        return {};
     const int dfd = ::dirfd(d);
+    // Folders of many thousands of files are common: the name is matched before anything is
+    // asked of the disk, the entry type comes from the directory itself when the file system
+    // gives it, and the attribute look-up reuses one path buffer.
+    QByteArray full = dirPath + '/';
+    const qsizetype base = full.size();
+    struct Entry
+    {
+        QString folded;
+        QString name;
+    };
+    std::vector<Entry> found;
     while (dirent *e = ::readdir(d)) {
         const char *n = e->d_name;
         if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')))
             continue;
         if (n[0] == '.' && !options.includeHidden)
             continue;
-        const QString name = QFile::decodeName(n);
+        QString name = QFile::decodeName(n);
         if (!set.matches(name))
             continue;
-        struct stat st;
-        if (::fstatat(dfd, n, &st, 0) != 0)
-            continue;
-        const bool dir = S_ISDIR(st.st_mode);
+        bool dir = e->d_type == DT_DIR;
+        if (e->d_type != DT_REG && e->d_type != DT_DIR) {
+            // A link, or a file system that does not say: ask for what the name leads to.
+            struct stat st;
+            if (::fstatat(dfd, n, &st, 0) != 0)
+                continue;
+            dir = S_ISDIR(st.st_mode);
+        }
         if ((dir && !options.folders) || (!dir && !options.files))
             continue;
         if (!options.includeHidden) {
+            full.truncate(base);
+            full.append(n);
             char buf[32];
-            const QByteArray full = dirPath + '/' + n;
             const ssize_t len = ::lgetxattr(full.constData(), kAttrName, buf, sizeof buf - 1);
             if (len > 0) {
                 buf[len] = '\0';
@@ -177,11 +193,17 @@ QStringList listHostFolder(const QString &hostFolder, const QString &patterns, S
                     continue;
             }
         }
-        out.append(name);
+        found.push_back({name.toCaseFolded(), std::move(name)});
     }
     ::closedir(d);
-    std::sort(out.begin(), out.end(),
-              [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    // Folding once per name is much cheaper than folding both sides of every comparison.
+    std::sort(found.begin(), found.end(), [](const Entry &a, const Entry &b) {
+        return a.folded != b.folded ? a.folded < b.folded : a.name < b.name;
+    });
+    QStringList out;
+    out.reserve(qsizetype(found.size()));
+    for (Entry &e : found)
+        out.append(std::move(e.name));
     return out;
 }
 
