@@ -54,7 +54,9 @@ win::ProcessResult StartProcess(const QString &program, const QStringList &argum
         const QString host = win::toHost(program);
         if (host.isEmpty() || !QFileInfo(host).isFile()) {
             win::ProcessResult missing;
-            missing.error = QStringLiteral("Arquivo não encontrado: ") + program;
+            missing.error = (isBatchScript(program) ? QStringLiteral("Arquivo de comandos não encontrado: ")
+                                                    : QStringLiteral("Programa não encontrado: ")) +
+                            program;
             win::msgBox(missing.error, OkStyle);
             return missing;
         }
