@@ -468,12 +468,12 @@ void TestFileEncryption::encryptStartsTool()
     QFile::remove(prefix->logPath());
 
     // The tool's window opens only once the gate file exists; had "Criptografar" waited
-    // for the tool, the gate's time-out would have let it record before the click returned.
+    // for the tool, the gate's ten-second time-out would have let it record before the click returned.
     const QString gate = prefix->root() + QStringLiteral("/gate");
     const QString terminal = prefix->root() + QStringLiteral("/gated_terminal");
     writeHost(terminal, "#!/bin/sh\n"
                         "i=0\n"
-                        "while [ ! -e \"$GATE_FILE\" ] && [ $i -lt 1200 ]; do i=$((i+1)); sleep 0.05; done\n"
+                        "while [ ! -e \"$GATE_FILE\" ] && [ $i -lt 200 ]; do i=$((i+1)); sleep 0.05; done\n"
                         "[ \"$(cat \"$GATE_FILE\" 2>/dev/null)\" = abort ] && exit 0\n"
                         "exec \"$REAL_TERMINAL\" \"$@\"\n");
     QFile(terminal).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
