@@ -1,0 +1,255 @@
+// The main menu's encryption end to end: the real pgp command on real GnuPG, driven through
+// the menu's own handlers. Our signing key is made by pgp, the partner's by stock gpg in a
+// home of its own; what the menu has the tool write must open in the partner's gpg, to the
+// same bytes, with our good signature.
+#include "menufixture.h"
+
+#include "app/state/appstate.h"
+#include "app/state/fixedpaths.h"
+#include "platform/paths/drives.h"
+#include "tool/startprocess.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <cstdlib>
+
+using namespace tavtest;
+
+namespace {
+
+const QString Ana = QStringLiteral("Ana Souza <ana@x.com.br>");
+const QByteArray AnaPass = "senha da Ana\n";
+const QString Bruno = QStringLiteral("Bruno Lima <bruno@y.com>");
+const QByteArray BrunoPass = "senha do Bruno\n";
+
+struct Result
+{
+    int code = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Result run(const QString &program, const QStringList &args, const QByteArray &input,
+           const QProcessEnvironment &env)
+{
+    QProcess p;
+    p.setProgram(program);
+    p.setArguments(args);
+    p.setProcessEnvironment(env);
+    p.start();
+    Result r;
+    if (!p.waitForStarted(30000))
+        return r;
+    p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(300000)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return r;
+}
+
+// GnuPG keeps its agent's sockets in the home when /run/user is missing: keep it short.
+QString shortHome(const char *tag)
+{
+    QByteArray pattern = QByteArray("/tmp/") + tag + ".XXXXXX";
+    return ::mkdtemp(pattern.data()) ? QFile::decodeName(pattern) : QString();
+}
+
+void stopAgent(const QString &home)
+{
+    if (!home.isEmpty())
+        QProcess::execute(QStringLiteral("gpgconf"), {QStringLiteral("--homedir"), home,
+                                                      QStringLiteral("--kill"), QStringLiteral("all")});
+}
+
+int rowOf(const win::ListBox *list, const QString &text)
+{
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->item(i)->text() == text)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+class TestEncryptEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
+    void encryptThroughTheMenu();
+
+private:
+    Result pgp(const QStringList &args, const QByteArray &input = {})
+    {
+        // The environment every start from the program gets.
+        return run(m_pgp, args, input, tav::toolEnvironment());
+    }
+    Result gpg(const QStringList &args, const QByteArray &input = {})
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("GNUPGHOME"));
+        return run(m_gpg,
+                   QStringList{QStringLiteral("--homedir"), m_partner, QStringLiteral("--batch"),
+                               QStringLiteral("--yes"), QStringLiteral("--pinentry-mode"),
+                               QStringLiteral("loopback"), QStringLiteral("--passphrase-fd"),
+                               QStringLiteral("0")} +
+                       args,
+                   input, env);
+    }
+
+    QString m_pgp;
+    QString m_gpg;
+    QString m_partner;
+    QString m_ourHome;
+    std::unique_ptr<TempPrefix> m_prefix;
+};
+
+void TestEncryptEndToEnd::initTestCase()
+{
+    m_pgp = qEnvironmentVariable("TAVELIN_BUILD_DIR") + QStringLiteral("/pgp/pgp");
+    if (!QFileInfo(m_pgp).isExecutable())
+        QSKIP(qPrintable(QStringLiteral("the pgp command is not built at ") + m_pgp));
+    m_gpg = QStandardPaths::findExecutable(QStringLiteral("gpg"));
+    if (m_gpg.isEmpty())
+        QSKIP("GnuPG (gpg) is not installed");
+}
+
+void TestEncryptEndToEnd::cleanup()
+{
+    stopAgent(m_ourHome);
+    stopAgent(m_partner);
+    if (!m_partner.isEmpty())
+        QDir(m_partner).removeRecursively();
+    m_partner.clear();
+    m_ourHome.clear();
+    m_prefix.reset();
+    qunsetenv("FAKE_TERMINAL_STDIN");
+    qunsetenv("REAL_TERMINAL");
+    qunsetenv("DONE_FILE");
+}
+
+void TestEncryptEndToEnd::encryptThroughTheMenu()
+{
+    m_prefix = std::make_unique<TempPrefix>(true);
+    TempPrefix &prefix = *m_prefix;
+    // The home is c:\tavelin of the prefix: under /tmp its socket paths stay short.
+    m_ourHome = prefix.host(tav::paths::InstallFolder);
+    QVERIFY2(m_ourHome.size() < 70, qPrintable(m_ourHome));
+    QVERIFY(QFile::link(m_pgp, m_ourHome + QStringLiteral("/pgp")));
+    m_partner = shortHome("tpe");
+    QVERIFY(!m_partner.isEmpty());
+
+    // Our signing key, made by pgp as "Supervisor" would; the partner's, by stock gpg.
+    Result r =
+        pgp({QStringLiteral("-kg"), QStringLiteral("1")}, "Ana Souza\nana@x.com.br\n" + AnaPass + AnaPass);
+    QVERIFY2(r.code == 0, r.err.constData());
+    QCOMPARE(gpg({QStringLiteral("--quick-gen-key"), Bruno, QStringLiteral("future-default"),
+                  QStringLiteral("default"), QStringLiteral("never")},
+                 BrunoPass)
+                 .code,
+             0);
+    prefix.makeFolder(QStringLiteral("C:\\CHAVES"));
+    r = gpg({QStringLiteral("--armor"), QStringLiteral("--export"), u'=' + Bruno});
+    QCOMPARE(r.code, 0);
+    prefix.write(QStringLiteral("C:\\CHAVES\\bruno.asc"), r.out);
+    r = pgp({QStringLiteral("-ka"), QStringLiteral("C:\\CHAVES\\bruno.asc")});
+    QVERIFY2(r.code == 0, r.err.constData());
+    r = pgp({QStringLiteral("-kxa"), Ana, QStringLiteral("C:\\CHAVES\\ana")});
+    QVERIFY2(r.code == 0, r.err.constData());
+    QCOMPARE(gpg({QStringLiteral("--import"), prefix.host(QStringLiteral("C:\\CHAVES\\ana.asc"))}).code, 0);
+
+    // A document with accents in its name and in its CP1252 text.
+    const QByteArray content =
+        win::toCp1252(QStringLiteral("Relatório de março\r\nAção: café, pão e maçã — 10 €\r\n")) +
+        QByteArray(3000, '\xe7');
+    prefix.write(QStringLiteral("C:\\DADOS\\ação.txt"), content);
+    prefix.makeFolder(QStringLiteral("C:\\CRIPTO"));
+    tav::app().PlainFolder = QStringLiteral("C:\\DADOS\\");
+    tav::app().CryptFolder = QStringLiteral("C:\\CRIPTO\\");
+
+    // The tool's window: the fake terminal, typing the answers of the user (accept the
+    // uncertified partner key, then Ana's passphrase), and noting when the tool has ended.
+    const QString answers = prefix.root() + QStringLiteral("/answers");
+    const QString done = prefix.root() + QStringLiteral("/done");
+    const QString terminal = prefix.root() + QStringLiteral("/terminal");
+    {
+        QFile f(answers);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("s\n" + AnaPass);
+    }
+    {
+        QFile f(terminal);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n\"$REAL_TERMINAL\" \"$@\"\necho $? >\"$DONE_FILE.tmp\"\nmv \"$DONE_FILE.tmp\" "
+                "\"$DONE_FILE\"\n");
+    }
+    QFile(terminal).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    qputenv("FAKE_TERMINAL_STDIN", QFile::encodeName(answers));
+    qputenv("REAL_TERMINAL", TAVELIN_FAKE_TERMINAL);
+    qputenv("DONE_FILE", QFile::encodeName(done));
+    qputenv("TAVELIN_TERMINAL", QFile::encodeName(terminal));
+
+    ScriptedMessages boxes;
+    MenuHarness menu;
+
+    // The two picks, as a user makes them.
+    menu.c.Command5->click();
+    QCOMPARE(menu.c.List1->entries(), QStringList{Ana});
+    boxes.expectOk();
+    menu.c.List1->activateRow(0);
+    menu.c.Command6->click();
+    QCOMPARE(menu.c.List1->entries(), (QStringList{Ana, Bruno}));
+    boxes.expectOk();
+    menu.c.List1->activateRow(rowOf(menu.c.List1, Bruno));
+    QCOMPARE(prefix.read(tav::paths::SignKeyFile), win::toCp1252(Ana) + "\r\n");
+    QCOMPARE(prefix.read(tav::paths::DestKeyFile), win::toCp1252(Bruno) + "\r\n");
+
+    menu.c.Command4->click();
+    QCOMPARE(menu.c.List1->entries(),
+             (QStringList{QStringLiteral("Assinar com --> (") + Ana + QStringLiteral(") "),
+                          QStringLiteral("DESTINO --> (") + Bruno + QStringLiteral(") ")}));
+
+    menu.c.Command1->click();
+    QVERIFY(menu.c.File1->activateFile(QStringLiteral("ação.txt")));
+    QCOMPARE(menu.enc.SelectedBase, QStringLiteral("ação"));
+    boxes.expectYes();
+    menu.c.Command3->click();
+    QCOMPARE(boxes.texts().last(),
+             QStringLiteral("ação.txt - \"") + Ana + QStringLiteral("\" ---> \"") + Bruno + u'"');
+
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(done), 120000);
+    QFile status(done);
+    QVERIFY(status.open(QIODevice::ReadOnly));
+    QCOMPARE(status.readAll().trimmed(), QByteArray("0"));
+    const QString target = prefix.host(QStringLiteral("C:\\CRIPTO\\ação.pgp"));
+    QVERIFY(QFileInfo::exists(target));
+
+    const QString out = prefix.root() + QStringLiteral("/bruno-recebeu");
+    const Result d = gpg({QStringLiteral("--status-fd"), QStringLiteral("1"), QStringLiteral("-o"), out,
+                          QStringLiteral("-d"), target},
+                         BrunoPass);
+    QVERIFY2(d.code == 0, d.err.constData());
+    QFile plain(out);
+    QVERIFY(plain.open(QIODevice::ReadOnly));
+    QCOMPARE(plain.readAll(), content);
+    QVERIFY2(d.out.contains("[GNUPG:] GOODSIG"), d.out.constData());
+    QVERIFY2(d.out.contains(Ana.toUtf8()), d.out.constData());
+
+    QVERIFY(boxes.unexpected().isEmpty());
+    QCOMPARE(boxes.pending(), 0);
+}
+
+QTEST_MAIN(TestEncryptEndToEnd)
+#include "tst_encrypt_e2e.moc"
