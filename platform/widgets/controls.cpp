@@ -60,6 +60,17 @@ private:
     static int indent(const QModelIndex &index) { return index.data(kLevelRole).toInt() * 12; }
 };
 
+// A sorted list box orders its entries as the classic one did: without regard to case.
+class FoldedItem : public QListWidgetItem
+{
+public:
+    using QListWidgetItem::QListWidgetItem;
+    bool operator<(const QListWidgetItem &other) const override
+    {
+        return text().compare(other.text(), Qt::CaseInsensitive) < 0;
+    }
+};
+
 bool sameFolder(const QString &a, const QString &b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -203,7 +214,7 @@ ListBox::ListBox(const QString &name, QWidget *parent, bool sorted) : QListWidge
 
 void ListBox::addEntry(const QString &text)
 {
-    addItem(text);
+    addItem(new FoldedItem(text));
 }
 
 QStringList ListBox::entries() const

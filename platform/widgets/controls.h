@@ -75,6 +75,7 @@ class ListBox : public QListWidget
     Q_OBJECT
 public:
     ListBox(const QString &name, QWidget *parent, bool sorted = true);
+    // Entries added here take their place in the order without regard to case.
     void addEntry(const QString &text);
     QStringList entries() const;
     // Double-click the entry at row as a user would (for tests and keyboard use).
