@@ -332,10 +332,11 @@ int encryptSign(const Options &o)
         bar.finish();
         src.bar = nullptr;
         GpgME::Error err = signing.error() ? signing.error() : encryption.error();
-        if (!err)
-            break;
+        // A cancelled passphrase prompt can come back from GPGME without an error at all.
         if (s.passphrase.canceled() || err.isCanceled())
             return fail(QStringLiteral("cancelado; nada foi gravado"));
+        if (!err)
+            break;
         if (wrongPassphrase(err, s.passphrase) && attempt < kPassphraseTries) {
             say(QStringLiteral("Senha incorreta; tente de novo."));
             continue;
@@ -426,10 +427,12 @@ int decrypt(const Options &o)
         bar.finish();
         src.bar = nullptr;
         const GpgME::Error err = decryption.error();
-        if (!err)
-            break;
+        // A cancelled passphrase prompt can come back from GPGME without an error at all,
+        // with nothing decrypted.
         if (s.passphrase.canceled() || err.isCanceled())
             return fail(QStringLiteral("cancelado; nada foi gravado"));
+        if (!err)
+            break;
         if (wrongPassphrase(err, s.passphrase) && attempt < kPassphraseTries) {
             say(QStringLiteral("Senha incorreta; tente de novo."));
             continue;

@@ -26,8 +26,9 @@ QString lastComponent(const QString &path)
 
 } // namespace
 
-QString storedNameText(const QByteArray &stored)
+QString storedNameText(const QByteArray &escaped)
 {
+    const QByteArray stored = QByteArray::fromPercentEncoding(escaped);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(stored);
     if (!utf8.hasError())

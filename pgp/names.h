@@ -7,9 +7,10 @@
 
 namespace pgpcmd {
 
-// The name stored in a message, as text: UTF-8 when the bytes are valid UTF-8, else CP1252
+// The name stored in a message, as text. GPGME hands it over as GnuPG's status line has it,
+// percent-escaped ("Relat%C3%B3rio%20final.xls"); the bytes are UTF-8 when valid, else CP1252
 // (what the classic tool on Windows stored).
-QString storedNameText(const QByteArray &stored);
+QString storedNameText(const QByteArray &escaped);
 
 // The stored name reduced to a bare name: the part after the last '/' or '\', trailing dots
 // and spaces dropped (Windows drops them too). Empty when nothing safe is left: no name, "."

@@ -381,6 +381,12 @@ void TestPgpCmd::storedNameText_data()
     QTest::newRow("utf-8") << QByteArray("Jo\xc3\xa3o.txt") << "João.txt";
     QTest::newRow("cp1252") << QByteArray("Jo\xe3o.txt") << "João.txt";
     QTest::newRow("ascii") << QByteArray("carta.doc") << "carta.doc";
+    QTest::newRow("escaped space and utf-8")
+        << QByteArray("Relat%C3%B3rio%20final.xls") << "Relatório final.xls";
+    QTest::newRow("escaped control character") << QByteArray("a%1Bb")
+                                               << "a\x1b"
+                                                  "b";
+    QTest::newRow("escaped percent") << QByteArray("100%25.txt") << "100%.txt";
 }
 
 void TestPgpCmd::storedNameText()
