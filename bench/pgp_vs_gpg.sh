@@ -43,37 +43,36 @@ gpg_common=(--homedir "$home" --batch --yes --pinentry-mode loopback --passphras
 # Warm the agent's passphrase cache, so both tools skip the same work.
 echo aquece | gpg "${gpg_common[@]}" -u "$fpr" -r "$fpr" -es >/dev/null 2>&1 <"$work/pass" || true
 
-seconds() { # command... ; prints elapsed seconds of the command, stdin from the pass file
-    local start end
-    start=$(date +%s.%N)
-    "$@" <"$work/pass" >/dev/null 2>&1
-    end=$(date +%s.%N)
-    echo "$end - $start" | bc -l
+# Elapsed seconds of a command, standard input from the pass file. (Not CPU time: GPGME starts
+# gpg detached, so no rusage of ours would include it.)
+measure() {
+    /usr/bin/time -f '%e' -o "$work/time" "$@" <"$work/pass" >/dev/null 2>&1 || true
+    cat "$work/time"
 }
 best() { # current best, new value
     if [ -z "$1" ] || [ "$(echo "$2 < $1" | bc -l)" = 1 ]; then echo "$2"; else echo "$1"; fi
 }
 row() { # figure, ours, reference, goal text
-    printf '%-40s %8.2f s %8.2f s   razão %5.2f   meta %s\n' "$1" "$2" "$3" "$(echo "$2 / $3" | bc -l)" "$4"
+    printf '%-40s %7.2f s %7.2f s   razão %5.2f   meta %s\n' "$1" "$2" "$3" "$(echo "$2 / $3" | bc -l)" "$4"
 }
 
-printf '%-40s %10s %10s\n' "figura ($size_mib MiB, melhor de $runs)" "pgp" "gpg"
+printf "%-40s %9s %9s\n" "figura ($size_mib MiB, melhor de $runs)" "pgp" "gpg"
 for kind in texto.txt aleatorio.bin; do
     src=$work/$kind
     es_pgp= es_gpg= es_gpg_plain= p_pgp= p_gpg=
     for _ in $(seq "$runs"); do
         rm -f "$work/saida.pgp"
-        es_pgp=$(best "$es_pgp" "$(seconds "$pgp" -es "$src" "$uid" -u "$uid" -o "$work/saida.pgp")")
-        es_gpg=$(best "$es_gpg" "$(seconds gpg "${gpg_common[@]}" -u "$fpr" -r "$fpr" -o "$work/saida.gpg" -es "$src")")
+        es_pgp=$(best "$es_pgp" "$(measure "$pgp" -es "$src" "$uid" -u "$uid" -o "$work/saida.pgp")")
+        es_gpg=$(best "$es_gpg" "$(measure gpg "${gpg_common[@]}" -u "$fpr" -r "$fpr" -o "$work/saida.gpg" -es "$src")")
         if [ "$kind" = aleatorio.bin ]; then
             # The same message shape as ours: stock gpg told not to compress.
-            es_gpg_plain=$(best "$es_gpg_plain" "$(seconds gpg "${gpg_common[@]}" -z 0 -u "$fpr" -r "$fpr" \
+            es_gpg_plain=$(best "$es_gpg_plain" "$(measure gpg "${gpg_common[@]}" -z 0 -u "$fpr" -r "$fpr" \
                 -o "$work/saida0.gpg" -es "$src")")
         fi
         mkdir -p "$work/dec"
-        p_pgp=$(best "$p_pgp" "$(cd "$work/dec" && seconds "$pgp" -p "$work/saida.gpg")")
+        p_pgp=$(best "$p_pgp" "$(cd "$work/dec" && measure "$pgp" -p "$work/saida.gpg")")
         rm -f "$work/dec/"*
-        p_gpg=$(best "$p_gpg" "$(seconds gpg "${gpg_common[@]}" -o "$work/dec/$kind" -d "$work/saida.gpg")")
+        p_gpg=$(best "$p_gpg" "$(measure gpg "${gpg_common[@]}" -o "$work/dec/$kind" -d "$work/saida.gpg")")
         rm -f "$work/dec/"*
     done
     cmp -s <(cd "$work/dec" && "$pgp" -p "$work/saida.pgp" </dev/null >/dev/null 2>&1 && cat "$work/dec/$kind") "$src" ||

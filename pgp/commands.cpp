@@ -25,6 +25,8 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,11 +70,33 @@ struct Session
     }
 };
 
+// GPGME relays every byte between gpg and us through pipes of 64 KiB. On a busy machine each
+// refill waits for the scheduler, and that waiting, not the copying, made a big file cost us
+// far more than a plain gpg run. Pipes of 1 MiB cut the hand-overs sixteenfold. GPGME does not
+// show us its pipes, so once an operation has made them we widen every pipe we hold.
+void widenPipes()
+{
+    DIR *dir = ::opendir("/proc/self/fd");
+    if (!dir)
+        return;
+    while (const dirent *entry = ::readdir(dir)) {
+        char *end = nullptr;
+        const long fd = std::strtol(entry->d_name, &end, 10);
+        struct stat st;
+        if (end == entry->d_name || *end != '\0' || fd == ::dirfd(dir) || ::fstat(int(fd), &st) != 0 ||
+            !S_ISFIFO(st.st_mode))
+            continue;
+        ::fcntl(int(fd), F_SETPIPE_SZ, 1 << 20);
+    }
+    ::closedir(dir);
+}
+
 // A file read by GnuPG, counted for the progress bar.
 struct FileSource
 {
     int fd = -1;
     qint64 done = 0;
+    bool widened = false;
     console::ProgressBar *bar = nullptr;
 
     ~FileSource()
@@ -85,6 +109,10 @@ struct FileSource
 gpgme_ssize_t sourceRead(void *handle, void *buffer, size_t size)
 {
     auto *src = static_cast<FileSource *>(handle);
+    if (!src->widened) {
+        src->widened = true;
+        widenPipes();
+    }
     ssize_t n;
     do {
         n = ::read(src->fd, buffer, size);
@@ -124,6 +152,7 @@ GpgME::Data sourceData(FileSource &src, qint64 size, const QByteArray &storedNam
 {
     ::lseek(src.fd, 0, SEEK_SET);
     src.done = 0;
+    src.widened = false;
     gpgme_data_t dh = nullptr;
     if (gpgme_data_new_from_cbs(&dh, &kSourceCallbacks, &src) != 0)
         return GpgME::Data::null;
