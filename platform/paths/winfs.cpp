@@ -422,11 +422,19 @@ Status writeBytes(const QString &winPath, const QByteArray &bytes)
     if (host.isEmpty())
         return Status::failure(QStringLiteral("unidade inexistente"));
     QSaveFile f(host);
-    if (!f.open(QIODevice::WriteOnly))
+    // Unbuffered: a full disk shows as a short write here. Through the buffer, QSaveFile
+    // would lose the error of a partial write and commit a truncated file.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return Status::failure(f.errorString());
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        return Status::failure(f.errorString());
+    // A short write is retried, so that a full disk gives its own reason ("No space left").
+    for (qint64 done = 0; done < bytes.size();) {
+        const qint64 n = f.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0) {
+            const QString why = f.errorString();
+            f.cancelWriting();
+            return Status::failure(why);
+        }
+        done += n;
     }
     if (!f.commit())
         return Status::failure(f.errorString());
