@@ -215,7 +215,10 @@ void Form3::Command2Click()
                 OkStyle);
     const win::ProcessResult run = StartProcess(ToolProgram, {QStringLiteral("-kxa"), signKey, base},
                                                 WindowMode::Hidden, true, m_exportTimeoutMs);
-    // A tool ended for taking too long may have left a file behind that it never finished.
+    // A tool ended for taking too long may have left a file behind that it never finished:
+    // no copy stood there before the run, so whatever is there now is that half copy.
+    if (run.timedOut)
+        win::fs::remove(copy);
     if (!run.timedOut && win::fs::exists(copy, win::fs::Kind::File))
         win::msgBox(QStringLiteral("Copia  ") + base + QStringLiteral(".asc  foi gerada"), OkStyle);
     else
