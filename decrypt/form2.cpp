@@ -229,7 +229,10 @@ void Form2::File1DblClick()
     const QString base = trimSpaces(QStringView(name).left(name.size() - 4));
     win::fs::SearchOptions anything;
     anything.folders = true;
-    const QStringList found = win::fs::search(paths::WorkPrefix + base + QStringLiteral(".*"), anything);
+    // B.* is one pattern: a ';' of the name would split it into a list that finds nothing.
+    // It stands for itself as '?' (the work folder holds only the tool's output by now).
+    const QString pattern = QString(base).replace(u';', u'?') + QStringLiteral(".*");
+    const QStringList found = win::fs::search(paths::WorkPrefix + pattern, anything);
     DecryptedName = found.isEmpty() ? QString() : trimSpaces(found.first());
     if (DecryptedName.isEmpty()) {
         tell(kKeyProblem);
