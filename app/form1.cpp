@@ -5,22 +5,12 @@
 #include "platform/widgets/controls.h"
 #include "platform/widgets/messages.h"
 
-#ifdef TAVELIN_HAVE_ENCRYPT
-#include "encrypt/mainmenu.h"
-#endif
-#ifdef TAVELIN_HAVE_DECRYPT
 #include "decrypt/form2.h"
-#endif
-#ifdef TAVELIN_HAVE_KEYS
-#include "keys/form3.h"
-#endif
-#ifdef TAVELIN_HAVE_VIEWER
-#include "viewer/form4.h"
-#endif
-#ifdef TAVELIN_HAVE_HELP
+#include "encrypt/mainmenu.h"
 #include "help/form5.h"
 #include "help/onlinehelp.h"
-#endif
+#include "keys/form3.h"
+#include "viewer/form4.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -84,9 +74,7 @@ Form1::~Form1()
     delete m_form2.data();
     delete m_form3.data();
     delete m_form4.data();
-#ifdef TAVELIN_HAVE_HELP
     delete m_help->form5();
-#endif
 }
 
 void Form1::createControls()
@@ -104,12 +92,10 @@ void Form1::createControls()
                             win::Border::Single, Qt::AlignHCenter);
     win::setTwipsGeometry(Label1, 2880, 240, 3612, 252);
 
-#ifdef TAVELIN_HAVE_ENCRYPT
     const MainMenuControls c = createEncryptionControls(this);
     m_keys = std::make_unique<MainKeySelection>(c);
     m_encryption = std::make_unique<FileEncryption>(c);
     connectEncryptionControls(c, *m_keys, *m_encryption);
-#endif
 
     for (QWidget *control : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
         keepOwnColours(control);
@@ -117,9 +103,7 @@ void Form1::createControls()
     if (auto *label2 = findChild<QWidget *>(QStringLiteral("Label2"), Qt::FindDirectChildrenOnly))
         styleTitleLabel(label2);
 
-#ifdef TAVELIN_HAVE_HELP
     m_help = std::make_unique<OnlineHelp>();
-#endif
 
     connect(Command7, &QPushButton::clicked, this, &Form1::Command7Click);
     connect(Command8, &QPushButton::clicked, this, &Form1::Command8Click);
@@ -190,16 +174,12 @@ void Form1::Command7Click()
 
 void Form1::Command8Click()
 {
-#ifdef TAVELIN_HAVE_VIEWER
     form4()->openFromMenu();
-#endif
 }
 
 void Form1::Command9Click()
 {
-#ifdef TAVELIN_HAVE_HELP
     m_help->Command9Click(Command9, Command11);
-#endif
 }
 
 void Form1::Command10Click()
@@ -211,37 +191,27 @@ void Form1::Command10Click()
 
 void Form1::Command11Click()
 {
-#ifdef TAVELIN_HAVE_HELP
     m_help->Command11Click(Command9, Command11);
-#endif
 }
 
 void Form1::Command12Click()
 {
-#ifdef TAVELIN_HAVE_DECRYPT
     form2()->openFromMenu();
-#endif
 }
 
 void Form1::Command13Click()
 {
-#ifdef TAVELIN_HAVE_KEYS
     Form3 *window = form3();
     // Hiding and showing again brings a window that is already open to the front.
     window->hide();
     window->show();
     window->raise();
     window->activateWindow();
-#endif
 }
 
 void Form1::helponline(const QString &Xvar)
 {
-#ifdef TAVELIN_HAVE_HELP
     m_help->helponline(Xvar);
-#else
-    Q_UNUSED(Xvar);
-#endif
 }
 
 QWidget *Form1::existingForm2() const
@@ -261,21 +231,16 @@ QWidget *Form1::existingForm4() const
 
 void Form1::hideForm2()
 {
-#ifdef TAVELIN_HAVE_DECRYPT
     form2()->hide();
-#endif
 }
 
-#ifdef TAVELIN_HAVE_DECRYPT
 Form2 *Form1::form2()
 {
     if (!m_form2)
         m_form2 = new Form2();
     return static_cast<Form2 *>(m_form2.data());
 }
-#endif
 
-#ifdef TAVELIN_HAVE_KEYS
 Form3 *Form1::form3()
 {
     if (!m_form3) {
@@ -286,9 +251,7 @@ Form3 *Form1::form3()
     }
     return static_cast<Form3 *>(m_form3.data());
 }
-#endif
 
-#ifdef TAVELIN_HAVE_VIEWER
 Form4 *Form1::form4()
 {
     if (!m_form4) {
@@ -298,7 +261,6 @@ Form4 *Form1::form4()
     }
     return static_cast<Form4 *>(m_form4.data());
 }
-#endif
 
 void Form1::closeEvent(QCloseEvent *event)
 {

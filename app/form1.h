@@ -15,13 +15,9 @@ class Label;
 
 namespace tav {
 
-#ifdef TAVELIN_HAVE_ENCRYPT
 class MainKeySelection;
 class FileEncryption;
-#endif
-#ifdef TAVELIN_HAVE_HELP
 class OnlineHelp;
-#endif
 class Form2;
 class Form3;
 class Form4;
@@ -54,22 +50,9 @@ public:
     // Form3's key add hides the decryption window, creating it first if needed.
     void hideForm2();
 
-#ifdef TAVELIN_HAVE_ENCRYPT
-    MainKeySelection &keySelection()
-    {
-        return *m_keys;
-    }
-    FileEncryption &fileEncryption()
-    {
-        return *m_encryption;
-    }
-#endif
-#ifdef TAVELIN_HAVE_HELP
-    OnlineHelp &onlineHelp()
-    {
-        return *m_help;
-    }
-#endif
+    MainKeySelection &keySelection() { return *m_keys; }
+    FileEncryption &fileEncryption() { return *m_encryption; }
+    OnlineHelp &onlineHelp() { return *m_help; }
 
 protected:
     // The frame's close box ends the program, as "FIM" does.
@@ -79,15 +62,9 @@ private:
     void createControls();
     void setFocusOrder();
     void connectHelpTopics();
-#ifdef TAVELIN_HAVE_DECRYPT
     Form2 *form2();
-#endif
-#ifdef TAVELIN_HAVE_KEYS
     Form3 *form3();
-#endif
-#ifdef TAVELIN_HAVE_VIEWER
     Form4 *form4();
-#endif
 
     win::Label *Label1 = nullptr;
     win::CommandButton *Command7 = nullptr;
@@ -98,13 +75,9 @@ private:
     win::CommandButton *Command12 = nullptr;
     win::CommandButton *Command13 = nullptr;
 
-#ifdef TAVELIN_HAVE_ENCRYPT
     std::unique_ptr<MainKeySelection> m_keys;
     std::unique_ptr<FileEncryption> m_encryption;
-#endif
-#ifdef TAVELIN_HAVE_HELP
     std::unique_ptr<OnlineHelp> m_help;
-#endif
     QPointer<QWidget> m_form2, m_form3, m_form4;
     bool m_ending = false;
 };

@@ -91,6 +91,11 @@ ProcessResult realStart(const ProcessRequest &request)
         proc.setStandardInputFile(QProcess::nullDevice());
         proc.setStandardOutputFile(QProcess::nullDevice());
         proc.setStandardErrorFile(QProcess::nullDevice());
+    } else if (req.wait) {
+        // A terminal window talks to its user through its own pty; what it might print to us
+        // is passed on, and nothing waits on a pipe that nobody writes or reads.
+        proc.setProcessChannelMode(QProcess::ForwardedChannels);
+        proc.setStandardInputFile(QProcess::nullDevice());
     }
 
     if (!req.wait) {

@@ -8,10 +8,8 @@
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/tempprefix.h"
 
-#ifdef TAVELIN_HAVE_HELP
 #include "help/form5.h" // onlinehelp.h needs the whole Form5
 #include "help/onlinehelp.h"
-#endif
 
 #include <QApplication>
 #include <QPointer>
@@ -50,7 +48,6 @@ QList<Row> layout()
         {"Command10", QStringLiteral("FIM"), 480, 4920, 2052, 492, true},
         {"Label1", QStringLiteral("MENU PRINCIPAL"), 2880, 240, 3612, 252, true},
     };
-#ifdef TAVELIN_HAVE_ENCRYPT
     rows += QList<Row>{
         {"Command6", QStringLiteral("Troca chave DESTINO"), 480, 2040, 2052, 372, true},
         {"Command5", QStringLiteral("Troca  chave  ASSINAR "), 480, 1440, 2052, 372, true},
@@ -65,7 +62,6 @@ QList<Row> layout()
         {"Drive1", QString(), 5280, 3480, 2052, 288, false},
         {"Label2", QStringLiteral("Selecione para Criptografar"), 4080, 840, 2292, 252, false},
     };
-#endif
     return rows;
 }
 
@@ -206,9 +202,7 @@ void TestForm1::colours()
     QCOMPARE(f.palette().color(QPalette::WindowText), Cyan);
     QVERIFY(f.autoFillBackground());
     QStringList labels{QStringLiteral("Label1")};
-#ifdef TAVELIN_HAVE_ENCRYPT
     labels.append(QStringLiteral("Label2"));
-#endif
     for (const QString &name : labels) {
         auto *label = f.findChild<QLabel *>(name);
         QVERIFY(label);
@@ -226,9 +220,6 @@ void TestForm1::colours()
 
 void TestForm1::startFocusOnFirstVisibleControl()
 {
-#ifndef TAVELIN_HAVE_ENCRYPT
-    QSKIP("the encryption controls are not built");
-#endif
     tav::Form1 &f = makeForm();
     f.show();
     QApplication::setActiveWindow(&f);
@@ -244,7 +235,6 @@ void TestForm1::focusOrder()
                      QStringLiteral("Command7"),  QStringLiteral("Command8"),  QStringLiteral("Command9"),
                      QStringLiteral("Command11")};
     QStringList atStart = full.mid(0, 6);
-#ifdef TAVELIN_HAVE_ENCRYPT
     full = QStringList{QStringLiteral("Drive1"),   QStringLiteral("Dir1"),     QStringLiteral("File1"),
                        QStringLiteral("Command1"), QStringLiteral("Command2"), QStringLiteral("Command3"),
                        QStringLiteral("Command4"), QStringLiteral("List1"),    QStringLiteral("Command5"),
@@ -253,7 +243,6 @@ void TestForm1::focusOrder()
     atStart = QStringList{QStringLiteral("Command1"), QStringLiteral("Command3"), QStringLiteral("Command4"),
                           QStringLiteral("Command5"), QStringLiteral("Command6")} +
               atStart;
-#endif
     tav::Form1 &f = makeForm();
     f.show();
     QApplication::setActiveWindow(&f);
@@ -336,9 +325,6 @@ void TestForm1::closeBoxEndsTheProgram()
 
 void TestForm1::supervisorTwice()
 {
-#ifndef TAVELIN_HAVE_KEYS
-    QSKIP("the key maintenance window is not built");
-#endif
     tav::Form1 &f = makeForm();
     f.show();
     QVERIFY(!f.existingForm3());
@@ -364,9 +350,6 @@ void TestForm1::supervisorTwice()
 
 void TestForm1::viewerOnCryptFolder()
 {
-#ifndef TAVELIN_HAVE_VIEWER
-    QSKIP("the file viewer is not built");
-#endif
     tav::Form1 &f = makeForm();
     f.show();
     f.Command8Click();
@@ -387,9 +370,6 @@ void TestForm1::viewerOnCryptFolder()
 
 void TestForm1::decryptOpens()
 {
-#ifndef TAVELIN_HAVE_DECRYPT
-    QSKIP("the decryption window is not built");
-#endif
     tav::Form1 &f = makeForm();
     f.show();
     QTest::mouseClick(child("Command12"), Qt::LeftButton);
@@ -400,9 +380,6 @@ void TestForm1::decryptOpens()
 
 void TestForm1::form3HidesForm2()
 {
-#if !defined(TAVELIN_HAVE_KEYS) || !defined(TAVELIN_HAVE_DECRYPT)
-    QSKIP("the key maintenance or decryption window is not built");
-#endif
     tav::Form1 &f = makeForm();
     f.Command13Click();
     QVERIFY(!f.existingForm2());
@@ -419,9 +396,6 @@ void TestForm1::form3HidesForm2()
 
 void TestForm1::helpSwitchesAndTopics()
 {
-#ifndef TAVELIN_HAVE_HELP
-    QSKIP("the on-line help is not built");
-#else
     tav::Form1 &f = makeForm();
     f.show();
     auto *on = static_cast<win::CommandButton *>(child("Command9"));
@@ -440,18 +414,15 @@ void TestForm1::helpSwitchesAndTopics()
     Q_EMIT off->mouseMoved();
     QCOMPARE(f.onlineHelp().LastHelpKey, QStringLiteral("*lihelp*"));
 
-#ifdef TAVELIN_HAVE_KEYS
     f.Command13Click();
     QVERIFY(QMetaObject::invokeMethod(f.existingForm3(), "helpRequested",
                                       Q_ARG(QString, QStringLiteral("*criachave*"))));
     QCOMPARE(f.onlineHelp().LastHelpKey, QStringLiteral("*criachave*"));
-#endif
 
     QTest::mouseClick(off, Qt::LeftButton);
     QCOMPARE(f.onlineHelp().HelpOn, QStringLiteral("nao"));
     QVERIFY(on->isVisible());
     QVERIFY(!off->isVisible());
-#endif
 }
 
 QTEST_MAIN(TestForm1)
