@@ -229,6 +229,9 @@ void Form3::Command2Click()
 void Form3::Command9Click()
 {
     Dir1->setPath(app().KeyCopyFolder);
+    // Standing there already, Dir1 raises no Change, and File1 would show the folder as it
+    // was when last read: a partner's copy saved there since would be missing.
+    Dir1Change();
     hidePanel();
     File1->show();
     Dir1->show();
