@@ -9,6 +9,7 @@ PACKAGES=(
   qt6-base-dev libgl-dev fonts-dejavu-core
   libgpgmepp-dev libgpgme-dev gnupg gpg-agent
   xterm xvfb attr
+  xdotool imagemagick dpkg-dev
 )
 
 # Installs the packages that are missing, with sudo unless we are root.
