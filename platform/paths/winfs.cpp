@@ -230,7 +230,8 @@ Status copyHost(const QString &hostSource, const QString &hostTarget)
     }
     const QFileInfo target(hostTarget);
     struct stat tst;
-    if (::stat(enc(hostTarget).constData(), &tst) == 0 && S_ISDIR(tst.st_mode)) {
+    const bool replacing = ::stat(enc(hostTarget).constData(), &tst) == 0;
+    if (replacing && S_ISDIR(tst.st_mode)) {
         ::close(in);
         return Status::fromErrno(EISDIR);
     }
@@ -246,7 +247,10 @@ Status copyHost(const QString &hostSource, const QString &hostTarget)
     ::close(in);
     if (s && ::fchmod(out, st.st_mode & 0777) != 0)
         s = Status::fromErrno(errno);
-    if (s && ::fsync(out) != 0)
+    // Only a file that replaces another is forced to disk before the rename: a crash must not
+    // swap the old file for an empty one. A new file has nothing to lose, and forcing it would
+    // make every copy wait for the disk (a 1 GiB message into the work folder and out again).
+    if (s && replacing && ::fsync(out) != 0)
         s = Status::fromErrno(errno);
     if (::close(out) != 0 && s)
         s = Status::fromErrno(errno);
