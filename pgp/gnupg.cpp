@@ -7,6 +7,7 @@
 #include <gpgme++/error.h>
 #include <gpgme++/global.h>
 #include <gpgme++/keylistresult.h>
+#include <gpgme.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -85,6 +86,10 @@ std::unique_ptr<GpgME::Context> openContext(const QString &home, QString *error)
     // whole operation is to cost what one gpg run costs.
     qputenv("GNUPGHOME", QFile::encodeName(home));
     static const bool initialised = [] {
+        // Without this GPGME asks gpgconf where everything lives and then runs every engine it
+        // knows (gpgconf, gpgsm) for its version: five processes before each command's one gpg
+        // run. We only speak OpenPGP to the gpg on the default path, which GNUPGHOME steers.
+        gpgme_set_global_flag("disable-gpgconf", "1");
         GpgME::initializeLibrary();
         return true;
     }();
