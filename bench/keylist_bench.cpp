@@ -1,0 +1,142 @@
+// The key listing on a keyring of 2,000 keys: atualiza.bat run by ReadKeyListing (the script
+// through the launcher, pgp -kv into c:\tavelin\chaves, the file read and parsed) against
+// stock `gpg --list-keys` on the same home writing to a file. Goal: at most 1.1 times.
+//
+//   keylist_bench KEY_HOME PGP [runs]
+//
+// KEY_HOME is a GnuPG home made beforehand (bench/keyring_home.sh), so making the keys never
+// counts; its keyring pubring.pgp and trust database are copied into c:\tavelin of a temporary
+// prefix. PGP is the built pgp command, linked at c:\tavelin\pgp as the installation does.
+// pgp's first listing writes the gpg.conf that names pubring.pgp as the keyring; gpg then reads
+// the same keyring through the same home.
+#include "bench/benchrow.h"
+#include "platform/paths/drives.h"
+#include "platform/widgets/messages.h"
+#include "tool/keylisting.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char **environ;
+
+namespace {
+
+// gpg --homedir HOME --list-keys > out; true when it succeeded.
+bool gpgListing(const QByteArray &gpg, const QByteArray &home, const QByteArray &out)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    char *argv[] = {const_cast<char *>(gpg.constData()), const_cast<char *>("--homedir"),
+                    const_cast<char *>(home.constData()), const_cast<char *>("--list-keys"), nullptr};
+    pid_t pid = 0;
+    const int started = posix_spawn(&pid, gpg.constData(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0)
+        return false;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A box would wait for a click that never comes: a listing that needs one has failed.
+class FailOnBox : public win::MessageService
+{
+public:
+    int show(const QString &text, int, const QString &) override
+    {
+        std::fprintf(stderr, "message box: %s\n", qPrintable(text));
+        std::exit(1);
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    FailOnBox boxes;
+    win::setMessageService(&boxes);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: keylist_bench KEY_HOME PGP [runs]\n");
+        return 2;
+    }
+    const QString keyHome = QFile::decodeName(argv[1]);
+    const QString pgp = QFileInfo(QFile::decodeName(argv[2])).absoluteFilePath();
+    const int runs = argc > 3 ? std::atoi(argv[3]) : 7;
+    const QByteArray gpg = QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("gpg")));
+    if (gpg.isEmpty()) {
+        std::fprintf(stderr, "gpg is not installed\n");
+        return 1;
+    }
+
+    QTemporaryDir temp;
+    qputenv("TAVELIN_PREFIX", QFile::encodeName(temp.path() + QStringLiteral("/prefix")));
+    win::Drives::reset();
+    const QString tavelin = win::Drives::prefix() + QStringLiteral("/drive_c/tavelin");
+    QDir().mkpath(tavelin);
+    QFile::setPermissions(tavelin, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    bool ready = QFile::link(pgp, tavelin + QStringLiteral("/pgp"));
+    for (const char *script : {"atualiza.bat", "atualsec.bat"})
+        ready = ready && QFile::copy(QStringLiteral(TAVELIN_SOURCE_DIR "/install/drive_c/tavelin/") +
+                                         QLatin1String(script),
+                                     tavelin + u'/' + QLatin1String(script));
+    for (const char *file : {"pubring.pgp", "trustdb.gpg"})
+        ready =
+            ready && QFile::copy(keyHome + u'/' + QLatin1String(file), tavelin + u'/' + QLatin1String(file));
+    if (!ready) {
+        std::fprintf(stderr, "cannot prepare c:\\tavelin in %s\n", qPrintable(tavelin));
+        return 1;
+    }
+
+    const QByteArray home = QFile::encodeName(tavelin);
+    const QByteArray gpgOut = QFile::encodeName(temp.path() + QStringLiteral("/gpg-listing"));
+    // One run of each first: it fills the caches and tells how many keys there are.
+    const qsizetype keys = tav::ReadKeyListing(tav::KeyKind::Public).size();
+    if (keys == 0 || !QFile::exists(tavelin + QStringLiteral("/gpg.conf")) ||
+        !gpgListing(gpg, home, gpgOut)) {
+        std::fprintf(stderr, "a listing failed (keys listed: %lld)\n", static_cast<long long>(keys));
+        return 1;
+    }
+
+    std::vector<double> ours, ref;
+    for (int r = 0; r < runs; ++r) {
+        for (int k = 0; k < 2; ++k) {
+            const bool mine = (r + k) % 2 == 0;
+            QElapsedTimer t;
+            t.start();
+            bool ok = true;
+            if (mine)
+                ok = tav::ReadKeyListing(tav::KeyKind::Public).size() == keys;
+            else
+                ok = gpgListing(gpg, home, gpgOut);
+            (mine ? ours : ref).push_back(t.nsecsElapsed() / 1e6);
+            if (!ok) {
+                std::fprintf(stderr, "a listing failed in run %d\n", r);
+                return 1;
+            }
+        }
+    }
+    const double o = bench::median(ours), f = bench::median(ref);
+    std::printf("key listing of %lld keys, median of %d: atualiza.bat + ReadKeyListing %.0f ms, gpg "
+                "--list-keys %.0f ms\n",
+                static_cast<long long>(keys), runs, o, f);
+    bench::row("Lista de chaves (" + std::to_string(keys) + " chaves)", bench::fixed(o, 0, " ms"),
+               bench::fixed(f, 0, " ms"), bench::fixed(o / f, 2), "<= 1.10");
+    return 0;
+}

@@ -1,0 +1,52 @@
+#!/bin/bash
+# A GnuPG home with many keys for the key-listing benchmark, made once with stock gpg and kept
+# for later runs (making 2,000 keys takes minutes; the benchmark only reads them).
+#
+#   bench/keyring_home.sh [KEYS] [HOME]     prints the home's path when it is ready
+#
+# Besides GnuPG's own keybox the home holds pubring.pgp, the same keys as the keyring file pgp
+# reads (pgp keeps its public keys there, in the classic keyring format).
+#
+# HOME defaults to /tmp/tavelin-bench-keys. The keys are made in a folder beside it and
+# renamed into place only when all exist, so an interrupted run never leaves a short keyring
+# that a later run would take for the real one.
+set -euo pipefail
+
+keys=${1:-2000}
+home=${2:-/tmp/tavelin-bench-keys}
+if [ -f "$home/.complete-$keys" ]; then
+    if [ ! -s "$home/pubring.pgp" ]; then
+        gpg --homedir "$home" --batch --export >"$home/pubring.pgp.tmp" 2>/dev/null &&
+            mv "$home/pubring.pgp.tmp" "$home/pubring.pgp"
+    fi
+    echo "$home"
+    exit 0
+fi
+command -v gpg >/dev/null || { echo "gpg não encontrado" >&2; exit 2; }
+
+# A short path: the agent's socket lives in the home when /run/user is missing.
+part=$(mktemp -d /tmp/tbk.XXXX)
+cleanup() { gpgconf --homedir "$part" --kill all 2>/dev/null || true; rm -rf "$part"; }
+trap cleanup EXIT
+chmod 700 "$part"
+
+echo "gerando $keys chaves em $part (só na primeira vez)" >&2
+# One gpg run for all keys: a process per key would spend more on start-up than on the key.
+for i in $(seq -w 1 "$keys"); do
+    printf '%s\n' "Key-Type: eddsa" "Key-Curve: ed25519" "Key-Usage: sign" \
+        "Subkey-Type: ecdh" "Subkey-Curve: cv25519" "Subkey-Usage: encrypt" \
+        "Name-Real: Chave $i" "Name-Email: chave$i@example.com" "Expire-Date: 0" \
+        "%no-protection" "%commit"
+done >"$part/params"
+gpg --homedir "$part" --batch --quiet --no-tty --gen-key "$part/params" 2>/dev/null
+rm -f "$part/params"
+gpg --homedir "$part" --batch --quiet --check-trustdb 2>/dev/null || true
+gpgconf --homedir "$part" --kill all 2>/dev/null || true
+count=$(gpg --homedir "$part" --batch --with-colons --list-keys | grep -c '^pub:')
+[ "$count" = "$keys" ] || { echo "esperava $keys chaves, há $count" >&2; exit 1; }
+gpg --homedir "$part" --batch --export >"$part/pubring.pgp" 2>/dev/null
+touch "$part/.complete-$keys"
+rm -rf "$home"
+mv "$part" "$home"
+trap - EXIT
+echo "$home"
