@@ -30,7 +30,7 @@ void writeAll(int fd, const char *data, size_t size)
 void onFatalSignal(int sig)
 {
     if (g_echoOff)
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_savedTerminal);
+        tcsetattr(STDIN_FILENO, TCSADRAIN, &g_savedTerminal);
     if (g_pendingFile[0] != '\0')
         ::unlink(g_pendingFile);
     std::signal(sig, SIG_DFL);
@@ -98,9 +98,9 @@ std::optional<QByteArray> readSecret(const QString &promptText)
     quiet.c_lflag &= ~tcflag_t(ECHO);
     quiet.c_lflag |= ECHONL;
     g_echoOff = 1;
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &quiet);
     std::optional<QByteArray> secret = readLine();
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_savedTerminal);
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &g_savedTerminal);
     g_echoOff = 0;
     return secret;
 }
