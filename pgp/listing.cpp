@@ -33,7 +33,13 @@ QString listedUserId(const QString &userId)
 
 QString readerKeyUserId(const QString &listed)
 {
-    return listed.left(kReaderWidth).trimmed();
+    // Spaces only, as the program's reader trims: a no-break space or a tab stays part of it.
+    QStringView id = QStringView(listed).left(kReaderWidth);
+    while (id.startsWith(QLatin1Char(' ')))
+        id = id.mid(1);
+    while (id.endsWith(QLatin1Char(' ')))
+        id.chop(1);
+    return id.toString();
 }
 
 QStringList keyLines(const ListedKey &key, bool secret)
