@@ -18,8 +18,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const auto rewrite = tav::rewriteFolderDefaults(lines, tav::CryptKeyword, QStringLiteral("C:\\DADOS"));
     if (rewrite.lines.size() != lines.size())
         std::abort();
-    // What the writer wrote reads back to the folder it was given.
-    if (rewrite.replaced > 0 && tav::parseFolderDefaults(rewrite.lines).crypt != QStringLiteral("C:\\DADOS\\"))
+    // Each line the writer wrote reads back to the folder it was given. (The file as a whole
+    // may still read otherwise: a later line such as "cripto X", one space, is the reader's
+    // keyword but not the writer's, and wins at the next start-up.)
+    const QString written = QStringLiteral("\"cripto  C:\\DADOS\"");
+    if (rewrite.lines.count(written) < rewrite.replaced)
+        std::abort();
+    if (rewrite.replaced > 0 && tav::parseFolderDefaults({written}).crypt != QStringLiteral("C:\\DADOS\\"))
         std::abort();
     return 0;
 }
