@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStyledItemDelegate>
 #include <QStyleOptionButton>
@@ -137,8 +138,24 @@ void CommandButton::setCaption(const QString &caption)
     // The button keeps the caption as its text (accessibility, tests, size hint), but the
     // label alone paints it, so that a long caption wraps instead of being cut.
     setText(caption);
-    m_wrap->setText(caption);
+    layoutCaption();
     update();
+}
+
+void CommandButton::layoutCaption()
+{
+    // The classic button broke a long caption at its runs of spaces, and a run long enough to
+    // fill the rest of a line was how a caption asked for a line break; the blanks themselves
+    // were never drawn at the end of a line. A caption that fits stays exactly as written.
+    const QFontMetrics metrics(m_wrap->font());
+    if (m_wrap->width() <= 0 || metrics.horizontalAdvance(m_caption) <= m_wrap->width()) {
+        m_wrap->setText(m_caption);
+        return;
+    }
+    static const QRegularExpression longRun(QStringLiteral(" {3,}"));
+    QString shown = m_caption.trimmed();
+    shown.replace(longRun, QStringLiteral("\n"));
+    m_wrap->setText(shown);
 }
 
 void CommandButton::mouseMoveEvent(QMouseEvent *event)
@@ -160,6 +177,7 @@ void CommandButton::resizeEvent(QResizeEvent *event)
     QPushButton::resizeEvent(event);
     const int margin = qMax(2, style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, this) / 2);
     m_wrap->setGeometry(rect().adjusted(margin, margin, -margin, -margin));
+    layoutCaption();
 }
 
 void CommandButton::paintEvent(QPaintEvent *)

@@ -43,6 +43,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void layoutCaption();
     QString m_caption;
     QLabel *m_wrap = nullptr;
 };

@@ -167,8 +167,11 @@ void TestControls::commandButtonWrapsCaption()
 {
     const QString caption = QStringLiteral("  Seleciona  Arquivo para                     Criptografar");
     QWidget window;
+    QFont classic = window.font(); // the program's own font (set once at start)
+    classic.setPointSize(8);
+    window.setFont(classic);
     auto *button = new CommandButton(QStringLiteral("Command1"), caption, &window);
-    setTwipsGeometry(button, 0, 0, 1700, 735);
+    setTwipsGeometry(button, 0, 0, 2052, 492);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -180,11 +183,13 @@ void TestControls::commandButtonWrapsCaption()
     QCOMPARE(labels.size(), 1);
     QLabel *wrap = labels.first();
     QVERIFY(wrap->wordWrap());
-    QCOMPARE(wrap->text(), caption);
+    // The long run of blanks is where the caption breaks; the blanks are not drawn.
+    QCOMPARE(wrap->text(), QStringLiteral("Seleciona  Arquivo para\nCriptografar"));
     QVERIFY(wrap->testAttribute(Qt::WA_TransparentForMouseEvents));
     QVERIFY(button->rect().contains(wrap->geometry()));
     const int oneLine = wrap->fontMetrics().height();
     QVERIFY2(wrap->heightForWidth(wrap->width()) >= 2 * oneLine, "a long caption takes two lines");
+    QVERIFY2(wrap->heightForWidth(wrap->width()) < 3 * oneLine, "and no more than two");
 
     // A click lands on the button through the label.
     QSignalSpy clicked(button, &QPushButton::clicked);
