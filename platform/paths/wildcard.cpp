@@ -35,8 +35,9 @@ bool matchOne(QStringView name, QStringView foldedPattern)
 {
     if (matchFolded(name, foldedPattern))
         return true;
-    // "x.*" also names "x": the dot and what follows it may be absent altogether.
-    if (foldedPattern.endsWith(u".*") && !name.contains(u'.'))
+    // "x.*" also names "x": the dot and what follows it may be absent altogether, so
+    // "a.b.*" finds "a.b" as the search for a decrypted file needs.
+    if (foldedPattern.endsWith(u".*"))
         return matchFolded(name, foldedPattern.chopped(2));
     return false;
 }

@@ -72,6 +72,12 @@ void TestWildcard::match_data()
                                                << "B.*" << false;
     QTest::newRow("name dot star, dotted other") << "C.txt"
                                                  << "B.*" << false;
+    QTest::newRow("dotted base dot star, the base itself") << "rel.ano"
+                                                           << "rel.ano.*" << true;
+    QTest::newRow("dotted base dot star, with ext") << "rel.ano.doc"
+                                                    << "rel.ano.*" << true;
+    QTest::newRow("dotted base dot star, shorter name") << "rel"
+                                                        << "rel.ano.*" << false;
 
     // Letter case ignored, both sides
     QTest::newRow("case upper name") << "CARTA.DOC"
