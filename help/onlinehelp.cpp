@@ -8,6 +8,11 @@ namespace tav {
 
 OnlineHelp::OnlineHelp(QObject *parent) : QObject(parent) {}
 
+Form5 *OnlineHelp::form5() const
+{
+    return m_form5.data();
+}
+
 Form5 *OnlineHelp::showForm5()
 {
     if (!m_form5)

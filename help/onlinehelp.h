@@ -26,7 +26,7 @@ public:
     void Command9Click(QWidget *command9, QWidget *command11);
     void Command11Click(QWidget *command9, QWidget *command11);
 
-    Form5 *form5() const { return m_form5; }
+    Form5 *form5() const;
     // How many look-ups in the help text have been made (a repeated key makes none).
     int lookups() const { return m_lookups; }
 
