@@ -7,6 +7,7 @@
 #include "app/state/appstate.h"
 #include "app/state/fixedpaths.h"
 #include "platform/paths/drives.h"
+#include "tests/support/runprocess.h"
 #include "tool/startprocess.h"
 
 #include <QDir>
@@ -25,35 +26,12 @@ const QByteArray AnaPass = "senha da Ana\n";
 const QString Bruno = QStringLiteral("Bruno Lima <bruno@y.com>");
 const QByteArray BrunoPass = "senha do Bruno\n";
 
-struct Result
-{
-    int code = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using Result = tavtest::ProcessRun;
 
 Result run(const QString &program, const QStringList &args, const QByteArray &input,
            const QProcessEnvironment &env)
 {
-    QProcess p;
-    p.setProgram(program);
-    p.setArguments(args);
-    p.setProcessEnvironment(env);
-    p.start();
-    Result r;
-    if (!p.waitForStarted(30000))
-        return r;
-    p.write(input);
-    p.closeWriteChannel();
-    if (!p.waitForFinished(300000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    return r;
+    return tavtest::runProcess(program, args, input, env);
 }
 
 // GnuPG keeps its agent's sockets in the home when /run/user is missing: keep it short.

@@ -7,6 +7,7 @@
 #undef QT_NO_CAST_FROM_ASCII
 #include "platform/paths/cp1252.h"
 #include "platform/paths/drives.h"
+#include "tests/support/runprocess.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,12 +21,7 @@
 
 namespace {
 
-struct Result
-{
-    int code = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using Result = tavtest::ProcessRun;
 
 const QString kAna = "Ana Souza <ana@x.com.br>";
 const QByteArray kAnaPass = "senha da Ana\n";
@@ -150,27 +146,7 @@ private:
 Result TestPgpEndToEnd::run(const QString &program, const QStringList &args, const QByteArray &input,
                             const QString &cwd, const QProcessEnvironment &env)
 {
-    QProcess p;
-    p.setProgram(program);
-    p.setArguments(args);
-    p.setProcessEnvironment(env);
-    if (!cwd.isEmpty())
-        p.setWorkingDirectory(cwd);
-    p.start();
-    Result r;
-    if (!p.waitForStarted(30000))
-        return r;
-    p.write(input);
-    p.closeWriteChannel();
-    if (!p.waitForFinished(300000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    return r;
+    return tavtest::runProcess(program, args, input, env, cwd);
 }
 
 Result TestPgpEndToEnd::pgp(const QStringList &args, const QByteArray &input, const QString &cwd)
