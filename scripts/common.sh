@@ -5,7 +5,7 @@ TAVELIN_SOURCE=$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$TAVELIN_SOURCE/build}
 
 PACKAGES=(
-  build-essential cmake ninja-build ccache clang
+  build-essential cmake ninja-build ccache clang libclang-rt-14-dev
   qt6-base-dev libgl-dev fonts-dejavu-core
   libgpgmepp-dev libgpgme-dev gnupg gpg-agent
   xterm xvfb attr
