@@ -11,6 +11,7 @@
 #include "platform/paths/cp1252.h"
 #include "platform/paths/winfs.h"
 #include "platform/widgets/controls.h"
+#include "tests/encrypt/menufixture.h"
 #include "tests/support/fakepgplog.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/tempprefix.h"
@@ -97,18 +98,8 @@ void hostileUserIds()
     QTest::newRow("sixty characters") << QString(u"L"_s.repeated(47) + u" <l@x.com.br>"_s);
 }
 
-// Form1's stand-in with the encryption controls.
-struct Menu
-{
-    QWidget form;
-    tav::MainMenuControls c;
-    tav::MainKeySelection keys;
-    tav::FileEncryption enc;
-    Menu() : c(tav::createEncryptionControls(&form)), keys(c), enc(c)
-    {
-        tav::connectEncryptionControls(c, keys, enc);
-    }
-};
+// Form1's stand-in with the encryption controls, as the main-menu tests build it.
+using Menu = tavtest::MenuHarness;
 
 } // namespace
 

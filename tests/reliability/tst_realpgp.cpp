@@ -9,6 +9,7 @@
 #include "encrypt/mainmenu.h"
 #include "platform/paths/drives.h"
 #include "platform/widgets/controls.h"
+#include "tests/encrypt/menufixture.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/tempprefix.h"
 #include "tool/startprocess.h"
@@ -125,18 +126,8 @@ QStringList markersUnder(const QString &root)
     return out;
 }
 
-// Form1's stand-in with the encryption controls.
-struct Menu
-{
-    QWidget form;
-    tav::MainMenuControls c;
-    tav::MainKeySelection keys;
-    tav::FileEncryption enc;
-    Menu() : c(tav::createEncryptionControls(&form)), keys(c), enc(c)
-    {
-        tav::connectEncryptionControls(c, keys, enc);
-    }
-};
+// Form1's stand-in with the encryption controls, as the main-menu tests build it.
+using Menu = tavtest::MenuHarness;
 
 } // namespace
 
