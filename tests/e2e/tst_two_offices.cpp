@@ -107,15 +107,6 @@ QByteArray readHostFile(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-int rowOf(const win::ListBox *list, const QString &text)
-{
-    for (int i = 0; i < list->count(); ++i) {
-        if (list->item(i)->text() == text)
-            return i;
-    }
-    return -1;
-}
-
 } // namespace
 
 class TestTwoOffices : public QObject
@@ -312,7 +303,7 @@ void TestTwoOffices::addPartnerKey(Office &office, const Office &partner)
     QCOMPARE(pick->text(), QStringLiteral("Troca chave DESTINO"));
     pick->click();
     auto *list = control<win::ListBox>(m_form.get(), "List1");
-    const int row = rowOf(list, partner.userId());
+    const int row = list->entries().indexOf(partner.userId());
     QVERIFY2(row >= 0, qPrintable(list->entries().join(u'|')));
     m_boxes->expectOk();
     list->activateRow(row);
@@ -445,7 +436,7 @@ void TestTwoOffices::exchangeADocument()
     auto *keyList = control<win::ListBox>(keys, "List2");
     QCOMPARE(keyList->entries(), (QStringList{a.userId(), b.userId()}));
     STEP(runTool(
-        "s\n", [&] { keyList->activateRow(rowOf(keyList, a.userId())); }, "-kr"));
+        "s\n", [&] { keyList->activateRow(keyList->entries().indexOf(a.userId())); }, "-kr"));
     QCOMPARE(toolListing(QStringLiteral("-kv")), QStringList{b.userId()});
 
     button(m_form.get(), "Command1")->click();

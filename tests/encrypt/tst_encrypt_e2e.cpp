@@ -34,27 +34,13 @@ Result run(const QString &program, const QStringList &args, const QByteArray &in
     return tavtest::runProcess(program, args, input, env);
 }
 
-// GnuPG keeps its agent's sockets in the home when /run/user is missing: keep it short.
-QString shortHome(const char *tag)
-{
-    QByteArray pattern = QByteArray("/tmp/") + tag + ".XXXXXX";
-    return ::mkdtemp(pattern.data()) ? QFile::decodeName(pattern) : QString();
-}
+using tavtest::shortHome;
 
 void stopAgent(const QString &home)
 {
     if (!home.isEmpty())
         QProcess::execute(QStringLiteral("gpgconf"), {QStringLiteral("--homedir"), home,
                                                       QStringLiteral("--kill"), QStringLiteral("all")});
-}
-
-int rowOf(const win::ListBox *list, const QString &text)
-{
-    for (int i = 0; i < list->count(); ++i) {
-        if (list->item(i)->text() == text)
-            return i;
-    }
-    return -1;
 }
 
 } // namespace
@@ -190,7 +176,7 @@ void TestEncryptEndToEnd::encryptThroughTheMenu()
     menu.c.Command6->click();
     QCOMPARE(menu.c.List1->entries(), (QStringList{Ana, Bruno}));
     boxes.expectOk();
-    menu.c.List1->activateRow(rowOf(menu.c.List1, Bruno));
+    menu.c.List1->activateRow(menu.c.List1->entries().indexOf(Bruno));
     QCOMPARE(prefix.read(tav::paths::SignKeyFile), win::toCp1252(Ana) + "\r\n");
     QCOMPARE(prefix.read(tav::paths::DestKeyFile), win::toCp1252(Bruno) + "\r\n");
 

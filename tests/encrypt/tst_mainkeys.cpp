@@ -34,15 +34,6 @@ QString dest(const QString &id)
     return QStringLiteral("DESTINO --> (") + id + QStringLiteral(") ");
 }
 
-int rowOf(const win::ListBox *list, const QString &text)
-{
-    for (int i = 0; i < list->count(); ++i) {
-        if (list->item(i)->text() == text)
-            return i;
-    }
-    return -1;
-}
-
 } // namespace
 
 using OptString = std::optional<QString>;
@@ -158,7 +149,7 @@ void TestMainKeys::pickWritesOneLine()
     QCOMPARE(calls[0].args, QStringList{signing ? QStringLiteral("-kvs") : QStringLiteral("-kv")});
 
     boxes->expectOk();
-    menu->c.List1->activateRow(rowOf(menu->c.List1, Beto));
+    menu->c.List1->activateRow(menu->c.List1->entries().indexOf(Beto));
 
     QCOMPARE(prefix->read(pickedFile), win::toCp1252(Beto) + "\r\n");
     QCOMPARE(prefix->read(otherFile), QByteArray("Other\r\n"));
@@ -315,7 +306,7 @@ void TestMainKeys::viewEntriesAreNoPicks()
     // A picker afterwards offers picks again.
     menu->c.Command6->click();
     boxes->expectOk();
-    menu->c.List1->activateRow(rowOf(menu->c.List1, Ana));
+    menu->c.List1->activateRow(menu->c.List1->entries().indexOf(Ana));
     QCOMPARE(prefix->read(tav::paths::DestKeyFile), win::toCp1252(Ana) + "\r\n");
 }
 

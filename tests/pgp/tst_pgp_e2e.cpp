@@ -30,12 +30,7 @@ const QString kBruno = "Bruno Lima <bruno@y.com>";
 const QByteArray kBrunoPass = "senha do Bruno\n";
 const QString kOther = "Outro <outro@z.com>";
 
-// GnuPG keeps its agent's sockets in the home when /run/user is missing: keep it short.
-QString shortHome(const char *tag)
-{
-    QByteArray pattern = QByteArray("/tmp/") + tag + ".XXXXXX";
-    return ::mkdtemp(pattern.data()) ? QFile::decodeName(pattern) : QString();
-}
+using tavtest::shortHome;
 
 QByteArray randomBytes(int size, quint32 seed)
 {

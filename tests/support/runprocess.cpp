@@ -1,6 +1,9 @@
 #include "tests/support/runprocess.h"
 
+#include <QFile>
 #include <QProcess>
+
+#include <cstdlib>
 
 namespace tavtest {
 
@@ -28,6 +31,12 @@ ProcessRun runProcess(const QString &program, const QStringList &args, const QBy
     r.err = p.readAllStandardError();
     r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     return r;
+}
+
+QString shortHome(const char *tag)
+{
+    QByteArray pattern = QByteArray("/tmp/") + tag + ".XXXXXX";
+    return ::mkdtemp(pattern.data()) ? QFile::decodeName(pattern) : QString();
 }
 
 } // namespace tavtest

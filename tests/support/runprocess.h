@@ -19,4 +19,8 @@ struct ProcessRun
 ProcessRun runProcess(const QString &program, const QStringList &args, const QByteArray &input,
                       const QProcessEnvironment &env, const QString &workingFolder = QString());
 
+// A new folder under /tmp with a short name: GnuPG keeps its agent's sockets in its home when
+// /run/user is missing, and a socket path may not be long. Empty on failure.
+QString shortHome(const char *tag);
+
 } // namespace tavtest
