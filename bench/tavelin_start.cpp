@@ -1,9 +1,8 @@
-// TAVELIN's start-up as app/main.cpp runs it (the installation of the prefix, Form1 with its
-// Load, the window shown), ending once the main menu has been painted. The product has no
-// quit-when-shown switch, and gets none for a benchmark: this program is its main() with the
-// same ending the floor program has.
-#include "app/form1.h"
-#include "app/installer.h"
+// TAVELIN's start-up as the program runs it (the same openMainMenu() main() calls: the
+// installation of the prefix, Form1 with its Load), shown, and ended once the main menu has
+// been painted: the same ending the floor program has. The product gets no quit-when-shown
+// switch for a benchmark.
+#include "app/launch.h"
 #include "bench/shownquit.h"
 
 #include <QApplication>
@@ -11,13 +10,8 @@
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("TAVELIN"));
-    QApplication::setDesktopFileName(QStringLiteral("tavelin"));
-    QApplication::setQuitOnLastWindowClosed(false);
-
-    tav::installPrefix(tav::defaultInstallSources());
-    tav::Form1 menu;
-    new bench::QuitWhenPainted(&menu);
-    menu.show();
+    const std::unique_ptr<tav::Form1> menu = tav::openMainMenu();
+    new bench::QuitWhenPainted(menu.get());
+    menu->show();
     return QApplication::exec();
 }
