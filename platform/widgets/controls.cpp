@@ -6,8 +6,8 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QIconEngine>
 #include <QKeyEvent>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QStyledItemDelegate>
 #include <QStyleOptionButton>
@@ -33,9 +33,62 @@ bool isEnterKey(const QKeyEvent *event)
     return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
 }
 
+// A run of three or more blanks becomes one line break; shorter runs stay as written.
+QString breakAtLongRuns(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (text[i] != u' ') {
+            out += text[i++];
+            continue;
+        }
+        qsizetype end = i;
+        while (end < text.size() && text[end] == u' ')
+            ++end;
+        if (end - i >= 3)
+            out += u'\n';
+        else
+            out += QStringView(text).mid(i, end - i);
+        i = end;
+    }
+    return out;
+}
+
 // Roles of a directory list's entries: the folder's full path and its depth in the tree.
 constexpr int kPathRole = Qt::UserRole;
 constexpr int kLevelRole = Qt::UserRole + 1;
+
+// A style's standard icon, loaded when first drawn. The main menu fills its directory list
+// while the panel is still hidden; loading the pixmaps then would bring in every image-format
+// plugin at start-up for icons nobody sees yet.
+class LazyStandardIcon final : public QIconEngine
+{
+public:
+    explicit LazyStandardIcon(QStyle::StandardPixmap which) : m_which(which) {}
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().pixmap(size, mode, state);
+    }
+    QIconEngine *clone() const override { return new LazyStandardIcon(m_which); }
+
+private:
+    const QIcon &icon()
+    {
+        if (m_icon.isNull())
+            m_icon = QApplication::style()->standardIcon(m_which);
+        return m_icon;
+    }
+
+    QStyle::StandardPixmap m_which;
+    QIcon m_icon;
+};
 
 // Draws each folder of a directory list indented by its depth, as the classic tree did.
 class IndentDelegate : public QStyledItemDelegate
@@ -152,10 +205,7 @@ void CommandButton::layoutCaption()
         m_wrap->setText(m_caption);
         return;
     }
-    static const QRegularExpression longRun(QStringLiteral(" {3,}"));
-    QString shown = m_caption.trimmed();
-    shown.replace(longRun, QStringLiteral("\n"));
-    m_wrap->setText(shown);
+    m_wrap->setText(breakAtLongRuns(m_caption.trimmed()));
 }
 
 void CommandButton::mouseMoveEvent(QMouseEvent *event)
@@ -405,8 +455,8 @@ void DirList::fill()
     clear();
     if (m_path.isEmpty())
         return;
-    const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
-    const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    const QIcon open(new LazyStandardIcon(QStyle::SP_DirOpenIcon));
+    const QIcon closed(new LazyStandardIcon(QStyle::SP_DirClosedIcon));
     auto add = [this](const QIcon &icon, const QString &text, const QString &path, int level) {
         auto *entry = new QListWidgetItem(icon, text, this);
         entry->setData(kPathRole, path);

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 
 #include <cerrno>
@@ -444,6 +445,14 @@ void TestControls::dirListShowsTree()
     QCOMPARE(itemTexts(*dir), expected);
     // The current folder is the chosen entry.
     QCOMPARE(dir->currentItem()->text(), QStringLiteral("Dados"));
+    // Open folders down to the current one, closed ones below it: the style's own pictures,
+    // loaded only when drawn.
+    const auto picture = [&](int row, QStyle::StandardPixmap which) {
+        const QImage shown = dir->item(row)->icon().pixmap(16, 16).toImage();
+        return !shown.isNull() && shown == dir->style()->standardIcon(which).pixmap(16, 16).toImage();
+    };
+    QVERIFY(picture(1, QStyle::SP_DirOpenIcon));
+    QVERIFY(picture(2, QStyle::SP_DirClosedIcon));
 
     QVERIFY(dir->setPath(QStringLiteral("C:\\dados\\alfa\\fundo")));
     QCOMPARE(itemTexts(*dir), (QStringList{QStringLiteral("c:\\"), QStringLiteral("dados"),
