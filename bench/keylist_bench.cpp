@@ -1,14 +1,16 @@
 // The key listing on a keyring of 2,000 keys: atualiza.bat run by ReadKeyListing (the script
 // through the launcher, pgp -kv into c:\tavelin\chaves, the file read and parsed) against
-// stock `gpg --list-keys` on the same home writing to a file. Goal: at most 1.1 times.
+// stock `gpg --list-keys` on the same home writing to a file. Goal: at most 1.1 times. A third
+// program, `gpg --with-colons --list-keys` (the listing GPGME has gpg make for pgp), shows how
+// much of the difference is gpg's own.
 //
-//   keylist_bench KEY_HOME PGP [runs]
+//   keylist_bench KEY_HOME PGP [runs] [label]
 //
 // KEY_HOME is a GnuPG home made beforehand (bench/keyring_home.sh), so making the keys never
 // counts; its keyring pubring.pgp and trust database are copied into c:\tavelin of a temporary
 // prefix. PGP is the built pgp command, linked at c:\tavelin\pgp as the installation does.
 // pgp's first listing writes the gpg.conf that names pubring.pgp as the keyring; gpg then reads
-// the same keyring through the same home.
+// the same keyring through the same home. The label names the keyring in the rows.
 #include "bench/benchrow.h"
 #include "platform/paths/drives.h"
 #include "platform/widgets/messages.h"
@@ -27,23 +29,29 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
+#include <string>
 #include <sys/wait.h>
+#include <vector>
 
 extern char **environ;
 
 namespace {
 
-// gpg --homedir HOME --list-keys > out; true when it succeeded.
-bool gpgListing(const QByteArray &gpg, const QByteArray &home, const QByteArray &out)
+// gpg --homedir HOME [--with-colons] --list-keys > out; true when it succeeded.
+bool gpgListing(const QByteArray &gpg, const QByteArray &home, const QByteArray &out, bool colons = false)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    char *argv[] = {const_cast<char *>(gpg.constData()), const_cast<char *>("--homedir"),
-                    const_cast<char *>(home.constData()), const_cast<char *>("--list-keys"), nullptr};
+    std::vector<char *> argv{const_cast<char *>(gpg.constData()), const_cast<char *>("--homedir"),
+                             const_cast<char *>(home.constData())};
+    if (colons)
+        argv.push_back(const_cast<char *>("--with-colons"));
+    argv.push_back(const_cast<char *>("--list-keys"));
+    argv.push_back(nullptr);
     pid_t pid = 0;
-    const int started = posix_spawn(&pid, gpg.constData(), &actions, nullptr, argv, environ);
+    const int started = posix_spawn(&pid, gpg.constData(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (started != 0)
         return false;
@@ -73,12 +81,13 @@ int main(int argc, char **argv)
     FailOnBox boxes;
     win::setMessageService(&boxes);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: keylist_bench KEY_HOME PGP [runs]\n");
+        std::fprintf(stderr, "usage: keylist_bench KEY_HOME PGP [runs] [label]\n");
         return 2;
     }
     const QString keyHome = QFile::decodeName(argv[1]);
     const QString pgp = QFileInfo(QFile::decodeName(argv[2])).absoluteFilePath();
     const int runs = argc > 3 ? std::atoi(argv[3]) : 7;
+    const std::string label = argc > 4 ? argv[4] : "";
     const QByteArray gpg = QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("gpg")));
     if (gpg.isEmpty()) {
         std::fprintf(stderr, "gpg is not installed\n");
@@ -114,29 +123,34 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    std::vector<double> ours, ref;
+    // The three alternate, each run starting at another of them.
+    std::vector<double> times[3];
     for (int r = 0; r < runs; ++r) {
-        for (int k = 0; k < 2; ++k) {
-            const bool mine = (r + k) % 2 == 0;
+        for (int k = 0; k < 3; ++k) {
+            const int which = (r + k) % 3;
             QElapsedTimer t;
             t.start();
             bool ok = true;
-            if (mine)
+            if (which == 0)
                 ok = tav::ReadKeyListing(tav::KeyKind::Public).size() == keys;
             else
-                ok = gpgListing(gpg, home, gpgOut);
-            (mine ? ours : ref).push_back(t.nsecsElapsed() / 1e6);
+                ok = gpgListing(gpg, home, gpgOut, which == 2);
+            times[which].push_back(t.nsecsElapsed() / 1e6);
             if (!ok) {
                 std::fprintf(stderr, "a listing failed in run %d\n", r);
                 return 1;
             }
         }
     }
-    const double o = bench::median(ours), f = bench::median(ref);
-    std::printf("key listing of %lld keys, median of %d: atualiza.bat + ReadKeyListing %.0f ms, gpg "
-                "--list-keys %.0f ms\n",
-                static_cast<long long>(keys), runs, o, f);
-    bench::row("Lista de chaves (" + std::to_string(keys) + " chaves)", bench::fixed(o, 0, " ms"),
-               bench::fixed(f, 0, " ms"), bench::fixed(o / f, 2), "<= 1.10");
+    const double o = bench::median(times[0]), f = bench::median(times[1]), c = bench::median(times[2]);
+    std::printf("key listing of %lld keys%s%s, median of %d: atualiza.bat + ReadKeyListing %.0f ms, gpg "
+                "--list-keys %.0f ms, gpg --with-colons --list-keys %.0f ms\n",
+                static_cast<long long>(keys), label.empty() ? "" : ", ", label.c_str(), runs, o, f, c);
+    const std::string figure =
+        "Lista de chaves (" + std::to_string(keys) + " chaves" + (label.empty() ? "" : ", " + label) + ")";
+    bench::row(figure, bench::fixed(o, 0, " ms"), bench::fixed(f, 0, " ms"), bench::fixed(o / f, 2),
+               "<= 1.10");
+    bench::row("  gpg --with-colons (a listagem que o GPGME pede)", bench::fixed(c, 0, " ms"),
+               bench::fixed(f, 0, " ms"), bench::fixed(c / f, 2), "");
     return 0;
 }

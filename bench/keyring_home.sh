@@ -5,7 +5,11 @@
 #   bench/keyring_home.sh [KEYS] [HOME]     prints the home's path when it is ready
 #
 # Besides GnuPG's own keybox the home holds pubring.pgp, the same keys as the keyring file pgp
-# reads (pgp keeps its public keys there, in the classic keyring format).
+# reads (pgp keeps its public keys there, in the classic keyring format). That file is a bare
+# export: gpg checks every self-signature of it at each listing. The folder "imported" in the
+# home holds the same keys as a keyring gpg wrote itself, which is what pgp's own keyring is
+# (every key comes in through -ka or -kg): GnuPG keeps the result of each signature check
+# beside the signature, and a listing checks nothing.
 #
 # HOME defaults to /tmp/tavelin-bench-keys. The keys are made in a folder beside it and
 # renamed into place only when all exist, so an interrupted run never leaves a short keyring
@@ -14,11 +18,33 @@ set -euo pipefail
 
 keys=${1:-2000}
 home=${2:-/tmp/tavelin-bench-keys}
+# The keyring as gpg writes it, imported from the export into a folder beside the target and
+# renamed into place when whole.
+imported() { # home
+    [ -s "$1/imported/pubring.pgp" ] && return 0
+    local part
+    part=$(mktemp -d "$1/imp.XXXX")
+    chmod 700 "$part"
+    printf '%s\n' "no-default-keyring" "keyring gnupg-ring:pubring.pgp" >"$part/gpg.conf"
+    gpg --homedir "$part" --batch --quiet --import "$1/pubring.pgp" 2>/dev/null &&
+        gpg --homedir "$part" --batch --quiet --check-trustdb 2>/dev/null
+    gpgconf --homedir "$part" --kill all 2>/dev/null || true
+    rm -f "$part/pubring.pgp~"
+    if [ -s "$part/pubring.pgp" ]; then
+        rm -rf "$1/imported"
+        mv "$part" "$1/imported"
+    else
+        rm -rf "$part"
+        return 1
+    fi
+}
+
 if [ -f "$home/.complete-$keys" ]; then
     if [ ! -s "$home/pubring.pgp" ]; then
         gpg --homedir "$home" --batch --export >"$home/pubring.pgp.tmp" 2>/dev/null &&
             mv "$home/pubring.pgp.tmp" "$home/pubring.pgp"
     fi
+    imported "$home" || { echo "a importação das chaves falhou" >&2; exit 1; }
     echo "$home"
     exit 0
 fi
@@ -49,4 +75,5 @@ touch "$part/.complete-$keys"
 rm -rf "$home"
 mv "$part" "$home"
 trap - EXIT
+imported "$home" || { echo "a importação das chaves falhou" >&2; exit 1; }
 echo "$home"

@@ -59,7 +59,7 @@ row() { # figure, ours, reference, goal text
 printf "%-40s %9s %9s\n" "figura ($size_mib MiB, melhor de $runs)" "pgp" "gpg"
 for kind in texto.txt aleatorio.bin; do
     src=$work/$kind
-    es_pgp= es_gpg= es_gpg_plain= p_pgp= p_gpg=
+    es_pgp= es_gpg= es_gpg_plain= p_pgp= p_gpg= p_gpg_pipes=
     for _ in $(seq "$runs"); do
         rm -f "$work/saida.pgp"
         es_pgp=$(best "$es_pgp" "$(measure "$pgp" -es "$src" "$uid" -u "$uid" -o "$work/saida.pgp")")
@@ -74,6 +74,14 @@ for kind in texto.txt aleatorio.bin; do
         rm -f "$work/dec/"*
         p_gpg=$(best "$p_gpg" "$(measure gpg "${gpg_common[@]}" -o "$work/dec/$kind" -d "$work/saida.gpg")")
         rm -f "$work/dec/"*
+        if [ "$kind" = aleatorio.bin ]; then
+            # GPGME hands gpg pipes, never files: stock gpg between two plain pipes is the floor
+            # of any command built on it.
+            p_gpg_pipes=$(best "$p_gpg_pipes" "$(measure bash -c 'exec 3<&0; cat "$1" | gpg "${@:3}" -d | cat >"$2"' _ \
+                "$work/saida.gpg" "$work/dec/$kind" --homedir "$home" --batch --yes --pinentry-mode loopback \
+                --passphrase-fd 3)")
+            rm -f "$work/dec/"*
+        fi
     done
     cmp -s <(cd "$work/dec" && "$pgp" -p "$work/saida.pgp" </dev/null >/dev/null 2>&1 && cat "$work/dec/$kind") "$src" ||
         echo "ERRO: pgp -p não devolveu os bytes de $kind" >&2
@@ -86,5 +94,6 @@ for kind in texto.txt aleatorio.bin; do
         row "-es aleatório (gpg sem compressão)" "$es_pgp" "$es_gpg_plain" "<= 1.05"
         row "-es aleatório (gpg com seus padrões)" "$es_pgp" "$es_gpg" "<= 0.33"
         row "-p aleatório (mesma mensagem)" "$p_pgp" "$p_gpg" "<= 1.05"
+        row "  gpg entre pipes, como o GPGME o usa" "$p_gpg_pipes" "$p_gpg" "(o piso)"
     fi
 done
