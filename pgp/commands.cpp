@@ -260,6 +260,10 @@ int listKeysCommand(const Options &o, bool secret)
     QString error;
     if (!s.open(&error, false))
         return fail(error);
+    // The listing shows no validity. Under its own trust model gpg would weigh every key
+    // against the trust database: a quarter of the listing of a big keyring.
+    if (const GpgME::Error err = s.ctx->setFlag("trust-model", "always"))
+        return fail(reason(err));
     std::vector<GpgME::Key> keys = listKeys(*s.ctx, secret ? KeySet::Secret : KeySet::Public, &error);
     if (!error.isEmpty())
         return fail(error);
