@@ -178,9 +178,6 @@ void MainKeySelection::List1DblClick(const QString &entryText)
 
 // ---- Encryption
 
-const QString FileEncryption::PlainFilePattern = QStringLiteral(
-    "*.doc;*.txt;*.tex;*.bat;*.xlc;*.html;*.htm;*.dot;*.ini;*.prg;*.rtf;*.mws;*.eml;*.msg;*.log;*.wri");
-
 FileEncryption::FileEncryption(const MainMenuControls &controls) : m_controls(controls) {}
 
 void FileEncryption::Command1Click()

@@ -56,9 +56,6 @@ class FileEncryption
 public:
     explicit FileEncryption(const MainMenuControls &controls);
 
-    // The plain documents, sixteen extensions; the file viewer lists them too.
-    static const QString PlainFilePattern;
-
     QString SelectedFile; // the accepted document's name, without folder
     QString SelectedBase; // its name ahead of the first ".", spaces trimmed
 

@@ -25,7 +25,7 @@ const KindInfo &info(int kind)
 {
     static const KindInfo kinds[] = {
         {&AppState::CryptFolder, &viewer::CryptFilePattern, &CryptKeyword},
-        {&AppState::PlainFolder, &viewer::PlainFilePattern, &PlainKeyword},
+        {&AppState::PlainFolder, &PlainFilePattern, &PlainKeyword},
         {&AppState::KeyCopyFolder, &viewer::KeyCopyFilePattern, &KeyCopyKeyword},
     };
     return kinds[kind];
@@ -112,7 +112,6 @@ Form4::Form4(QWidget *parent) : QWidget(parent, Qt::Window)
 
 void Form4::Load()
 {
-    // The questions of this window are asked with ConfirmStyle (see Command4Click).
     File1->setPath(Dir1->path());
     File1->setPattern(viewer::CryptFilePattern);
     CurrentPattern = viewer::CryptFilePattern;

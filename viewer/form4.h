@@ -16,10 +16,6 @@ class Label;
 namespace tav {
 
 namespace viewer {
-// The plain documents the program deals with (the encryption panel knows the same list).
-inline const QString PlainFilePattern =
-    QStringLiteral("*.doc;*.txt;*.tex;*.bat;*.xlc;*.html;*.htm;*.dot;*.ini;*.prg;*.rtf;*.mws;*.eml;"
-                   "*.msg;*.log;*.wri");
 inline const QString CryptFilePattern = QStringLiteral("*.pgp");
 inline const QString KeyCopyFilePattern = QStringLiteral("*.asc");
 } // namespace viewer

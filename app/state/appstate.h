@@ -33,4 +33,10 @@ inline constexpr int PlainYesNoStyle = 4;
 inline constexpr int OkStyle = 0;
 inline const QString AlertTitle = QStringLiteral("Alerta");
 
+// The plain documents the program deals with, sixteen extensions: the encryption panel and the
+// file viewer list the same ones.
+inline const QString PlainFilePattern =
+    QStringLiteral("*.doc;*.txt;*.tex;*.bat;*.xlc;*.html;*.htm;*.dot;*.ini;*.prg;*.rtf;*.mws;*.eml;"
+                   "*.msg;*.log;*.wri");
+
 } // namespace tav

@@ -143,7 +143,7 @@ void TestFileEncryption::openingListsPlainFiles()
     expectPanel(true);
     QVERIFY(!menu->c.List1->isVisible());
     QCOMPARE(menu->c.Dir1->path(), QStringLiteral("C:\\DADOS"));
-    QCOMPARE(menu->c.File1->pattern(), tav::FileEncryption::PlainFilePattern);
+    QCOMPARE(menu->c.File1->pattern(), tav::PlainFilePattern);
     QCOMPARE(menu->c.File1->files(),
              (QStringList{QStringLiteral("abcdefgh.html"), QStringLiteral("abcdefgh.txt"),
                           QStringLiteral("carta.doc"), QStringLiteral("rel.ano.doc")}));

@@ -23,7 +23,7 @@
 
 using namespace Qt::StringLiterals;
 using tav::Form4;
-using tav::viewer::PlainFilePattern;
+using tav::PlainFilePattern;
 
 namespace {
 
