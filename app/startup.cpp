@@ -3,12 +3,11 @@
 #include "app/state/appstate.h"
 #include "app/state/fixedpaths.h"
 #include "app/state/folderdefaults.h"
+#include "app/state/workfolder.h"
 #include "platform/paths/cp1252.h"
 #include "platform/paths/drives.h"
 #include "platform/paths/winfs.h"
 #include "platform/widgets/messages.h"
-
-#include <QFile>
 
 namespace tav {
 namespace {
@@ -122,11 +121,7 @@ bool firstRunSetup()
     if (!win::fs::search(paths::WorkFolder, anything).isEmpty())
         return false;
 
-    const win::Status made = win::fs::makeFolder(paths::WorkFolder);
-    // The plaintext of every decryption passes through it: the user's alone.
-    if (made)
-        QFile::setPermissions(win::toHost(paths::WorkFolder),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const win::Status made = makeWorkFolder();
     if (!made)
         tell(withReason(QStringLiteral("Não foi possível criar a pasta c:\\tavelin\\trab, de que a "
                                        "decriptografia precisa. Verifique a instalação em c:\\tavelin"),

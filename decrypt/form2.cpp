@@ -2,6 +2,7 @@
 
 #include "app/state/appstate.h"
 #include "app/state/fixedpaths.h"
+#include "app/state/workfolder.h"
 #include "decrypt/plainname.h"
 #include "platform/paths/drives.h"
 #include "platform/paths/winfs.h"
@@ -183,13 +184,11 @@ void Form2::File1DblClick()
 
     // The work folder is made at start-up; someone may have removed it since.
     if (!win::fs::exists(paths::WorkFolder, win::fs::Kind::Folder)) {
-        if (const win::Status made = win::fs::makeFolder(paths::WorkFolder); !made) {
+        if (const win::Status made = makeWorkFolder(); !made) {
             tell(QStringLiteral("Não foi possível criar a pasta de trabalho %1: %2")
                      .arg(paths::WorkFolder, made.error));
             return;
         }
-        QFile::setPermissions(win::toHost(paths::WorkFolder),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     // A leftover from an earlier run could pass for this run's plain file: stop if one stays.
     if (const win::Status emptied = win::fs::removeMatching(paths::WorkAllFiles); !emptied) {

@@ -1,0 +1,19 @@
+#include "app/state/workfolder.h"
+
+#include "app/state/fixedpaths.h"
+#include "platform/paths/drives.h"
+
+#include <QFile>
+
+namespace tav {
+
+win::Status makeWorkFolder()
+{
+    const win::Status made = win::fs::makeFolder(paths::WorkFolder);
+    if (made)
+        QFile::setPermissions(win::toHost(paths::WorkFolder),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return made;
+}
+
+} // namespace tav
