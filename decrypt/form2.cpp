@@ -122,13 +122,11 @@ Form2::Form2(QWidget *parent) : QWidget(parent, Qt::Window)
 void Form2::Form2Load()
 {
     enterListingMode();
-    m_confirmStyle = ConfirmStyle;
     m_dir1->setPath(app().CryptFolder);
 }
 
 void Form2::openFromMenu()
 {
-    m_file1->setPattern(kPattern);
     m_dir1->setPath(app().CryptFolder);
     show();
     enterListingMode();
@@ -142,14 +140,12 @@ void Form2::Command1Click()
 void Form2::Dir1Change()
 {
     m_file1->setPath(m_dir1->path());
-    m_file1->setPattern(kPattern);
     m_drive1->setDrive(win::driveOf(m_dir1->path()));
 }
 
 void Form2::Dir1Click()
 {
     m_file1->refresh();
-    m_file1->setPattern(kPattern);
 }
 
 void Form2::Drive1Change()
@@ -322,7 +318,7 @@ bool Form2::copyOut(const QString &target)
 
 bool Form2::mayReplace(const QString &target)
 {
-    if (win::msgBox(kExistsStart + target + kExistsEnd, m_confirmStyle, AlertTitle) != win::IdYes)
+    if (win::msgBox(kExistsStart + target + kExistsEnd, ConfirmStyle, AlertTitle) != win::IdYes)
         return false;
     // The classic delete refused a read-only file; the copy must not slip past that.
     const std::optional<int> attributes = win::fs::attributes(target);

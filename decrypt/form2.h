@@ -51,8 +51,6 @@ private:
     // the file may be replaced.
     bool mayReplace(const QString &target);
 
-    int m_confirmStyle = 0;
-
     win::Label *m_label1 = nullptr;
     win::Label *m_label2 = nullptr;
     win::TextBox *m_text1 = nullptr;
