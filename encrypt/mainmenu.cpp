@@ -270,9 +270,12 @@ void FileEncryption::File1DblClick()
 
 void FileEncryption::Command3Click()
 {
-    // Keys first. The key files are read afresh: another run of the program may have picked.
-    const QString sign = SignKeyId();
-    const QString dest = DestKeyId();
+    // Keys first. The key files are read afresh, once: another run of the program may have
+    // picked, and the keys checked here are the ones the tool gets, as the pick stored them.
+    const QString signStored = firstLine(paths::SignKeyFile).value_or(QString());
+    const QString destStored = firstLine(paths::DestKeyFile).value_or(QString());
+    const QString sign = trimSpaces(signStored);
+    const QString dest = trimSpaces(destStored);
     if (sign.isEmpty() || dest.isEmpty()) {
         win::msgBox(keysNotChosenMessage(sign.isEmpty(), dest.isEmpty()), OkStyle);
         return;
@@ -314,9 +317,6 @@ void FileEncryption::Command3Click()
         }
     }
 
-    // The tool gets the names as the pick stored them.
-    const QString destStored = firstLine(paths::DestKeyFile).value_or(QString());
-    const QString signStored = firstLine(paths::SignKeyFile).value_or(QString());
     const QString file = trimSpaces(SelectedFile);
     const QString question =
         file + QStringLiteral(" - \"") + signStored + QStringLiteral("\" ---> \"") + destStored + u'"';
