@@ -24,9 +24,9 @@ inline const QString ManualAutoexecMessage =
     QStringLiteral("Você deverá incluir no AUTOEXEC.BAT as linhas contidas no AUTOEXEC.MOD");
 
 // The new c:\autoexec.bat from the old one: every byte of the old lines as it was (no
-// recoding), each line ended by CR LF (a CR or LF that stood alone gets its partner, a last
-// line without an end gets one), then the three lines. A Ctrl-Z as the very last byte is the
-// DOS end-of-file mark, not text: lines after it would never run, so it goes.
+// recoding), each line ended by CR LF (an LF without its CR gets one; a last line without an
+// end, or ended by a bare CR, gets what it lacks), then the three lines. A Ctrl-Z as the very
+// last byte is the DOS end-of-file mark, not text: lines after it would never run, so it goes.
 QByteArray rewriteAutoexec(const QByteArray &old);
 
 // The help file holds at most 32,767 bytes (its length was a 16-bit count).

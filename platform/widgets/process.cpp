@@ -101,7 +101,8 @@ ProcessResult realStart(const ProcessRequest &request)
     if (!req.wait) {
         result.started = proc.startDetached();
         if (!result.started)
-            result.error = QStringLiteral("Não foi possível iniciar ") + program + QStringLiteral(": ") + proc.errorString();
+            result.error = QStringLiteral("Não foi possível iniciar ") + program + QStringLiteral(": ") +
+                           proc.errorString();
         return result;
     }
 
@@ -118,7 +119,8 @@ ProcessResult realStart(const ProcessRequest &request)
 
     proc.start();
     if (!proc.waitForStarted(-1)) {
-        result.error = QStringLiteral("Não foi possível iniciar ") + program + QStringLiteral(": ") + proc.errorString();
+        result.error =
+            QStringLiteral("Não foi possível iniciar ") + program + QStringLiteral(": ") + proc.errorString();
         return result;
     }
     result.started = true;
@@ -128,7 +130,7 @@ ProcessResult realStart(const ProcessRequest &request)
         QEventLoop loop;
         QObject::connect(&proc, &QProcess::finished, &loop, &QEventLoop::quit);
         QTimer timer;
-        if (req.timeoutMs >= 0) {
+        if (bounded) {
             timer.setSingleShot(true);
             QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
                 result.timedOut = true;
