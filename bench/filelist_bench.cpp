@@ -1,6 +1,7 @@
 // How long a file list takes to re-read a folder of 100,000 files with the sixteen extensions
 // of the plain documents, against `find -maxdepth 1` with the same patterns in one run.
 // Goal: at most 1.5 times find. Usage: filelist_bench [files] [runs]
+#include "bench/benchrow.h"
 #include "platform/paths/drives.h"
 #include "platform/paths/winfs.h"
 #include "platform/widgets/controls.h"
@@ -41,12 +42,6 @@ double cpuMs(int who)
     struct rusage u;
     ::getrusage(who, &u);
     return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 bool makeFiles(const QString &folder, int count)
@@ -145,16 +140,16 @@ int main(int argc, char **argv)
         reading.push_back(t.nsecsElapsed() / 1e6);
     }
 
-    const double o = median(ours), f = median(ref);
+    const double o = bench::median(ours), f = bench::median(ref);
     std::printf("files in folder: %d, listed: ours %lld, find %lld\n", files,
                 static_cast<long long>(ourCount), static_cast<long long>(refCount));
     std::printf("ours:  %.1f ms (median of %d refreshes)\n", o, runs);
-    std::printf("       of which reading and sorting the folder %.1f ms\n", median(reading));
+    std::printf("       of which reading and sorting the folder %.1f ms\n", bench::median(reading));
     std::printf("ref:   %.1f ms (median of %d runs of find)\n", f, runs);
     std::printf("ratio: %.2f\n", o / f);
     // On a busy machine the wall times wander; processor time shows the work itself.
-    std::printf("processor time: ours %.1f ms, find %.1f ms, ratio %.2f\n", median(oursCpu), median(refCpu),
-                median(oursCpu) / median(refCpu));
+    std::printf("processor time: ours %.1f ms, find %.1f ms, ratio %.2f\n", bench::median(oursCpu),
+                bench::median(refCpu), bench::median(oursCpu) / bench::median(refCpu));
     std::printf("goal:  1.5\n");
     if (ourCount != refCount) {
         std::fprintf(stderr, "the two listings differ in length\n");

@@ -9,6 +9,7 @@
 // plain name, made outside the timing. Both sides copy the same bytes on the same file system
 // (a temporary folder); the page cache cannot be dropped here, so every copy starts from a
 // synced disk and the two sides swap order each run, warming each other alike.
+#include "app/state/fixedpaths.h"
 #include "bench/benchrow.h"
 #include "platform/paths/drives.h"
 #include "platform/paths/winfs.h"
@@ -32,10 +33,10 @@ extern char **environ;
 
 namespace {
 
-const QString kWorkFolder = QStringLiteral("c:\\tavelin\\trab");
-const QString kWorkPrefix = QStringLiteral("c:\\tavelin\\trab\\");
-const QString kWorkAll = QStringLiteral("C:\\TAVELIN\\trab\\*.*");
-const QString kTakeOut = QStringLiteral("C:\\TAVELIN\\TRAB\\");
+using tav::paths::WorkAllFiles;
+using tav::paths::WorkFolder;
+using tav::paths::WorkPrefix;
+using tav::paths::WorkTakeOut;
 const QString kSource = QStringLiteral("C:\\RECEBIDO\\relatorio.pgp");
 const QString kPlainFolder = QStringLiteral("C:\\DECRIP");
 
@@ -74,34 +75,34 @@ bool run(const QByteArray &program, const QList<QByteArray> &args)
 double windowFlow(bool *ok)
 {
     const QString name = QStringLiteral("relatorio.pgp");
-    const QString workCopy = kWorkPrefix + name;
+    const QString workCopy = WorkPrefix + name;
     QElapsedTimer t;
     t.start();
-    const win::Status emptied = win::fs::removeMatching(kWorkAll);
+    const win::Status emptied = win::fs::removeMatching(WorkAllFiles);
     const win::Status copiedIn = emptied ? win::fs::copy(kSource, workCopy) : emptied;
-    *ok = copiedIn && win::Drives::changeFolder(kWorkFolder);
+    *ok = copiedIn && win::Drives::changeFolder(WorkFolder);
     if (!copiedIn)
         std::fprintf(stderr, "copy in: %s\n", qPrintable(copiedIn.error));
     qint64 ns = t.nsecsElapsed();
 
     // The tool: its plain file beside the copy (a hard link costs nothing and is not timed).
-    *ok = *ok &&
-          ::link(QFile::encodeName(win::toHost(workCopy)).constData(),
-                 QFile::encodeName(win::toHost(kWorkPrefix + QStringLiteral("relatorio.doc"))).constData()) ==
-              0;
+    *ok =
+        *ok &&
+        ::link(QFile::encodeName(win::toHost(workCopy)).constData(),
+               QFile::encodeName(win::toHost(WorkPrefix + QStringLiteral("relatorio.doc"))).constData()) == 0;
 
     t.restart();
     *ok = *ok && win::fs::remove(workCopy).ok;
     win::Drives::changeFolder(kPlainFolder);
     win::fs::SearchOptions anything;
     anything.folders = true;
-    const QStringList found = win::fs::search(kWorkPrefix + QStringLiteral("relatorio.*"), anything);
+    const QStringList found = win::fs::search(WorkPrefix + QStringLiteral("relatorio.*"), anything);
     if (*ok && found.size() != 1) {
         std::fprintf(stderr, "search found %lld names\n", static_cast<long long>(found.size()));
         *ok = false;
     }
     const win::Status copiedOut =
-        *ok ? win::fs::copy(kTakeOut + found.first(), kPlainFolder + u'\\' + found.first())
+        *ok ? win::fs::copy(WorkTakeOut + found.first(), kPlainFolder + u'\\' + found.first())
             : win::Status::failure(QStringLiteral("not reached"));
     if (*ok && !copiedOut)
         std::fprintf(stderr, "copy out: %s\n", qPrintable(copiedOut.error));
@@ -154,7 +155,7 @@ int main(int argc, char **argv)
         QFile::remove(plainOut);
         QFile::remove(QFile::decodeName(mid));
         QFile::remove(QFile::decodeName(dst));
-        win::fs::removeMatching(kWorkAll);
+        win::fs::removeMatching(WorkAllFiles);
         ::sync();
     };
 
