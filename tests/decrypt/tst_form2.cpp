@@ -143,6 +143,7 @@ private Q_SLOTS:
     void layout();
     void focusOrder();
     void loadListsCryptFolder();
+    void dirClickRereadsFiles();
 
     void nameLength_data();
     void nameLength();
@@ -271,6 +272,18 @@ void TestForm2::loadListsCryptFolder()
     QCOMPARE(s.file1()->files(), (QStringList{u"carta.pgp"_s, u"outra.pgp"_s}));
     QCOMPARE(s.drive1()->drive(), QChar(u'c'));
     QVERIFY(s.boxes.boxes().isEmpty());
+}
+
+// A message that arrives while the window is open shows once the user clicks the folder.
+void TestForm2::dirClickRereadsFiles()
+{
+    Scene s;
+    s.open();
+    s.prefix.write(u"C:\\CRIPTO\\nova.pgp"_s, "x");
+    QCOMPARE(s.file1()->files(), QStringList{u"carta.pgp"_s});
+    Q_EMIT s.dir1()->click();
+    QCOMPARE(s.file1()->files(), (QStringList{u"carta.pgp"_s, u"nova.pgp"_s}));
+    QCOMPARE(s.file1()->pattern(), u"*.pgp"_s);
 }
 
 void TestForm2::nameLength_data()

@@ -109,6 +109,7 @@ private Q_SLOTS:
     void pgpToStockGpg();
     void stockGpgToPgp_data();
     void stockGpgToPgp();
+    void badSignatureNotWritten();
     void hostileStoredNames_data();
     void hostileStoredNames();
     void userIdWithShellCharacters();
@@ -481,6 +482,32 @@ void TestPgpEndToEnd::stockGpgToPgp()
     QVERIFY2(r.err.contains(report), r.err.constData());
     QCOMPARE(entries(work), QStringList{"Relatório final.xls"});
     QCOMPARE(readAll(work + "/Relatório final.xls"), content);
+}
+
+// A message whose signature does not verify (its text changed after signing, then encrypted
+// to us) is reported, and nothing of it is written.
+void TestPgpEndToEnd::badSignatureNotWritten()
+{
+    const QString dir = m_prefix.path() + "/work";
+    writeAll(dir + "/aviso.txt", "Pague ao portador: ORIGINAL\n");
+    const Result s =
+        gpg(m_partner, {"-u", "=" + kBruno, "-z", "0", "-o", dir + "/assinado.gpg", "-s", dir + "/aviso.txt"},
+            kBrunoPass);
+    QVERIFY2(s.code == 0, s.err.constData());
+    QByteArray signedBytes = readAll(dir + "/assinado.gpg");
+    QCOMPARE(signedBytes.count("ORIGINAL"), 1);
+    writeAll(dir + "/alterado.gpg", signedBytes.replace("ORIGINAL", "ALTERADO"));
+    // --no-literal: the signed packets themselves are what decrypts, as in any signed message.
+    const Result e = gpg(m_partner, {"--trust-model", "always", "-r", "=" + kAna, "--no-literal", "-z", "0",
+                                     "-o", dir + "/alterado.pgp", "-e", dir + "/alterado.gpg"});
+    QVERIFY2(e.code == 0, e.err.constData());
+
+    const QString work = freshFolder("alterado");
+    const Result r = pgp({"-p", dir + "/alterado.pgp"}, kAnaPass, work);
+    QVERIFY(r.code != 0);
+    QVERIFY2(r.err.contains("NÃO confere"), r.err.constData());
+    QVERIFY2(r.err.contains("não foi gravado"), r.err.constData());
+    QCOMPARE(entries(work), QStringList());
 }
 
 void TestPgpEndToEnd::hostileStoredNames_data()

@@ -282,6 +282,9 @@ void TestPgpCmd::readerKeyUserId()
         QStringLiteral("Departamento de Tecnologia da Informação e Comunicações Ltda <ti@empresa.com.br>");
     QCOMPARE(pgpcmd::readerKeyUserId(longId), longId.left(60));
     QCOMPARE(pgpcmd::readerKeyUserId(QStringLiteral("  Ana  ")), QStringLiteral("Ana"));
+    // Spaces only, as the program's reader trims: other blanks are part of the user ID.
+    QCOMPARE(pgpcmd::readerKeyUserId(QStringLiteral("Ana\u00a0")), QStringLiteral("Ana\u00a0"));
+    QCOMPARE(pgpcmd::readerKeyUserId(QStringLiteral("\tAna")), QStringLiteral("\tAna"));
     const QString spaceAt60 = QString(59, QLatin1Char('x')) + QStringLiteral(" tail");
     QCOMPARE(pgpcmd::readerKeyUserId(spaceAt60), QString(59, QLatin1Char('x')));
 }

@@ -197,6 +197,10 @@ void TestControls::commandButtonWrapsCaption()
     QTest::mouseClick(button, Qt::LeftButton, {}, wrap->geometry().center());
     QCOMPARE(clicked.count(), 1);
 
+    // Widened until it fits, the caption is laid out again and shown exactly as written.
+    setTwipsGeometry(button, 0, 0, 9000, 492);
+    QCOMPARE(wrap->text(), caption);
+
     button->setCaption(QStringLiteral("FIM"));
     QCOMPARE(button->caption(), QStringLiteral("FIM"));
     QCOMPARE(button->text(), QStringLiteral("FIM"));

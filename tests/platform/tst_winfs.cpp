@@ -5,6 +5,7 @@
 
 #include "platform/paths/winfs.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTest>
 
@@ -43,6 +44,7 @@ private Q_SLOTS:
     void existsKinds();
     void searchLeavesOutHidden();
     void searchSortedWithoutCase();
+    void linksListedAsWhatTheyPointTo();
     void attributesSurviveReopen_data();
     void attributesSurviveReopen();
     void readOnlyMirroredInWriteBits();
@@ -140,6 +142,26 @@ void TestWinFs::searchSortedWithoutCase()
     QCOMPARE(fs::search(QStringLiteral("c:\\dados\\*.*")),
              (QStringList{QStringLiteral("A.txt"), QStringLiteral("a1.txt"), QStringLiteral("b.txt"),
                           QStringLiteral("B2.txt"), QStringLiteral("c.TXT")}));
+}
+
+// Drive Z: is the host's root, where /bin and /lib are links: a link is listed as what it
+// points to, and a dangling one not at all.
+void TestWinFs::linksListedAsWhatTheyPointTo()
+{
+    m_prefix->makeFile(QStringLiteral("dados/alvo.txt"));
+    m_prefix->makeFolders({QStringLiteral("dados/pasta")});
+    QVERIFY(QFile::link(c(QStringLiteral("dados/pasta")), c(QStringLiteral("dados/elo-pasta"))));
+    QVERIFY(QFile::link(c(QStringLiteral("dados/alvo.txt")), c(QStringLiteral("dados/elo-arquivo"))));
+    QVERIFY(QFile::link(c(QStringLiteral("dados/nada")), c(QStringLiteral("dados/elo-quebrado"))));
+
+    const QString dados = c(QStringLiteral("dados"));
+    QCOMPARE(fs::listHostFolder(dados, QStringLiteral("*")),
+             (QStringList{QStringLiteral("alvo.txt"), QStringLiteral("elo-arquivo")}));
+    fs::SearchOptions folders;
+    folders.files = false;
+    folders.folders = true;
+    QCOMPARE(fs::listHostFolder(dados, QStringLiteral("*"), folders),
+             (QStringList{QStringLiteral("elo-pasta"), QStringLiteral("pasta"), QStringLiteral("sub.txt")}));
 }
 
 void TestWinFs::attributesSurviveReopen_data()
