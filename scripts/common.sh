@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache clang libclang-rt-14-dev
   qt6-base-dev libgl-dev fonts-dejavu-core
   libgpgmepp-dev libgpgme-dev gnupg gpg-agent
-  xterm xvfb attr
+  xterm xvfb xauth attr
   xdotool imagemagick dpkg-dev
 )
 
