@@ -1,10 +1,13 @@
 #include "pgp/commands.h"
 
 #include "pgp/beside.h"
+#include "pgp/config.h"
 #include "pgp/console.h"
 #include "pgp/gnupg.h"
+#include "pgp/localtime.h"
 #include "pgp/names.h"
 #include "pgp/options.h"
+#include "pgp/reasons.h"
 #include "pgp/sampling.h"
 #include "platform/paths/cp1252.h"
 #include "platform/paths/drives.h"
@@ -254,6 +257,23 @@ bool mayWrite(const QString &hostPath, const QString &shown, QString *error)
     return true;
 }
 
+// The recipients of -es: the destination key, and the signing key too when the settings ask
+// for it, so that the sender can open what it sent.
+std::vector<GpgME::Key> withSelf(const GpgME::Key &recipient, const GpgME::Key &signer, const Config &config)
+{
+    std::vector<GpgME::Key> recipients{recipient};
+    if (!config.encryptToSelf || qstrcmp(recipient.primaryFingerprint(), signer.primaryFingerprint()) == 0)
+        return recipients;
+    if (!signer.canEncrypt()) {
+        say(QStringLiteral("ATENÇÃO: a chave que assina não serve para cifrar; você não poderá abrir "
+                           "este arquivo depois."));
+        return recipients;
+    }
+    say(QStringLiteral("Cifrando também para a sua chave de assinar, para que você possa abrir o arquivo."));
+    recipients.push_back(signer);
+    return recipients;
+}
+
 int listKeysCommand(const Options &o, bool secret)
 {
     Session s;
@@ -323,6 +343,7 @@ int encryptSign(const Options &o)
             "a chave de destino não serve para cifrar (revogada, vencida ou sem subchave de cifra)"));
     if (!signer->canSign())
         return fail(QStringLiteral("a chave que assina não serve para assinar (revogada ou vencida)"));
+    const std::vector<GpgME::Key> recipients = withSelf(*recipient, *signer, readConfig(s.home));
 
     GpgME::Context::EncryptionFlags flags = GpgME::Context::None;
     if (keyValidity(*recipient) < GpgME::UserID::Full) {
@@ -334,6 +355,11 @@ int encryptSign(const Options &o)
             return fail(QStringLiteral("cancelado; nada foi gravado"));
         flags = GpgME::Context::EncryptionFlags(flags | GpgME::Context::AlwaysTrust);
     }
+
+    // Our own key was not weighed above, and need not be: it is the user's, whatever GnuPG
+    // thinks of a secret key imported from elsewhere.
+    if (recipients.size() > 1 && keyValidity(*signer) < GpgME::UserID::Full)
+        flags = GpgME::Context::EncryptionFlags(flags | GpgME::Context::AlwaysTrust);
 
     const QFileInfo targetInfo(target);
     if (!QFileInfo(targetInfo.absolutePath()).isDir())
@@ -361,7 +387,7 @@ int encryptSign(const Options &o)
         src.bar = &bar;
         GpgME::Data plain = sourceData(src, size, storedName);
         GpgME::Data cipher = sinkData(out.fd());
-        const auto [signing, encryption] = s.ctx->signAndEncrypt({*recipient}, plain, cipher, flags);
+        const auto [signing, encryption] = s.ctx->signAndEncrypt(recipients, plain, cipher, flags);
         bar.finish();
         src.bar = nullptr;
         GpgME::Error err = signing.error() ? signing.error() : encryption.error();
@@ -472,7 +498,8 @@ int decrypt(const Options &o)
         }
         if (wrongPassphrase(err, s.passphrase))
             return fail(QStringLiteral("senha incorreta; nada foi gravado"));
-        return fail(QStringLiteral("não foi possível decifrar: %1; nada foi gravado").arg(reason(err)));
+        return fail(QStringLiteral("não foi possível decifrar: %1; nada foi gravado")
+                        .arg(reasonText(err, Doing::Decrypting)));
     }
     if (!reportSignatures(*s.ctx, verification))
         return fail(QStringLiteral("o arquivo decifrado não foi gravado, porque a assinatura não confere"));
@@ -499,6 +526,35 @@ QString readAnswer(const QString &question)
 bool hasControl(const QString &text)
 {
     return printableUserId(text) != text;
+}
+
+// The passphrase of a new key, typed twice. A slip in the repeat asks for both again, so that
+// the name and e-mail already given are not lost.
+std::optional<QByteArray> askNewPassphrase(QString *error)
+{
+    for (int attempt = 1;; ++attempt) {
+        std::optional<QByteArray> first = console::readSecret(QStringLiteral("Senha da nova chave: "));
+        std::optional<QByteArray> second =
+            first ? console::readSecret(QStringLiteral("Repita a senha: ")) : std::nullopt;
+        if (!first || !second) {
+            if (first)
+                console::wipe(*first);
+            *error = QStringLiteral("a senha não foi digitada");
+            return std::nullopt;
+        }
+        const bool empty = first->isEmpty();
+        const bool same = *first == *second;
+        console::wipe(*second);
+        if (same && !empty)
+            return first;
+        console::wipe(*first);
+        *error =
+            empty ? QStringLiteral("a senha não pode ser vazia") : QStringLiteral("as senhas não conferem");
+        if (attempt == kPassphraseTries)
+            return std::nullopt;
+        say(empty ? QStringLiteral("A senha não pode ser vazia; digite de novo.")
+                  : QStringLiteral("As senhas não conferem; digite de novo."));
+    }
 }
 
 int generateKey(const Options &o)
@@ -547,21 +603,11 @@ int generateKey(const Options &o)
         }
     }
 
-    std::optional<QByteArray> first = console::readSecret(QStringLiteral("Senha da nova chave: "));
-    std::optional<QByteArray> second =
-        first ? console::readSecret(QStringLiteral("Repita a senha: ")) : std::nullopt;
-    const bool same = first && second && *first == *second;
-    const bool empty = !first || first->isEmpty();
-    if (second)
-        console::wipe(*second);
-    if (!same || empty) {
-        if (first)
-            console::wipe(*first);
-        return fail(empty ? QStringLiteral("a senha não pode ser vazia")
-                          : QStringLiteral("as senhas não conferem"));
-    }
-    s.passphrase.setFixed(*first);
-    console::wipe(*first);
+    std::optional<QByteArray> passphrase = askNewPassphrase(&error);
+    if (!passphrase)
+        return fail(error);
+    s.passphrase.setFixed(*passphrase);
+    console::wipe(*passphrase);
 
     say(QStringLiteral("Gerando as chaves..."));
     const Kind kind = kinds[choice - 1];
@@ -774,6 +820,7 @@ int run(const QStringList &args)
         return args.isEmpty() ? 2 : 0;
     }
     console::installInterruptCleanup();
+    adoptDosTimeZone();
     const int status = dispatch(o);
     if (isInteractive(o.action))
         console::holdWindow();

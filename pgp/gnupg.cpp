@@ -1,6 +1,7 @@
 #include "pgp/gnupg.h"
 
 #include "pgp/console.h"
+#include "pgp/reasons.h"
 #include "platform/paths/drives.h"
 
 #include <gpgme++/engineinfo.h>
@@ -180,7 +181,7 @@ std::optional<GpgME::Key> chooseKey(const std::vector<GpgME::Key> &keys, const Q
 
 QString reason(const GpgME::Error &err)
 {
-    return QString::fromLocal8Bit(err.asString());
+    return reasonText(err);
 }
 
 bool isBadPassphrase(const GpgME::Error &err)
