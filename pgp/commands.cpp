@@ -1,6 +1,7 @@
 #include "pgp/commands.h"
 
 #include "pgp/beside.h"
+#include "pgp/certify.h"
 #include "pgp/config.h"
 #include "pgp/console.h"
 #include "pgp/gnupg.h"
@@ -9,6 +10,8 @@
 #include "pgp/options.h"
 #include "pgp/reasons.h"
 #include "pgp/sampling.h"
+#include "pgp/title.h"
+#include "pgp/unlock.h"
 #include "platform/paths/cp1252.h"
 #include "platform/paths/drives.h"
 
@@ -369,14 +372,27 @@ int encryptSign(const Options &o)
     if (!mayWrite(target, o.target, &error))
         return fail(error);
 
+    if (const GpgME::Error err = s.ctx->addSigningKey(*signer))
+        return fail(reason(err));
+    CheckedPassphrase passphrase(s.passphrase);
+    GpgME::Error unlockErr;
+    switch (passphrase.unlock(*s.ctx, kPassphraseTries, &unlockErr)) {
+    case CheckedPassphrase::Outcome::Unlocked:
+        break;
+    case CheckedPassphrase::Outcome::WrongPassphrase:
+        return fail(QStringLiteral("senha incorreta; nada foi gravado"));
+    case CheckedPassphrase::Outcome::Canceled:
+        return fail(QStringLiteral("cancelado; nada foi gravado"));
+    case CheckedPassphrase::Outcome::Failed:
+        return fail(QStringLiteral("não foi possível assinar: %1; nada foi gravado").arg(reason(unlockErr)));
+    }
+
     if (!sourceWorthCompressing(src.fd, size))
         flags = GpgME::Context::EncryptionFlags(flags | GpgME::Context::NoCompress);
 
     BesideFile out(targetInfo.absolutePath());
     if (!out.open(&error))
         return fail(error);
-    if (const GpgME::Error err = s.ctx->addSigningKey(*signer))
-        return fail(reason(err));
     const QByteArray storedName = QFileInfo(source).fileName().toUtf8();
 
     for (int attempt = 1;; ++attempt) {
@@ -519,7 +535,7 @@ int decrypt(const Options &o)
 QString readAnswer(const QString &question)
 {
     console::prompt(question);
-    const std::optional<QByteArray> line = console::readLine();
+    const std::optional<QByteArray> line = console::readVisibleLine();
     return line ? QString::fromUtf8(*line).trimmed() : QString();
 }
 
@@ -628,6 +644,7 @@ int generateKey(const Options &o)
     key = s.ctx->key(made.fingerprint(), err, false);
     say(QStringLiteral("Par de chaves gerado:"));
     showKey(key, false);
+    say(fingerprintText(key.primaryFingerprint()));
     return 0;
 }
 
@@ -669,6 +686,64 @@ int exportArmored(const Options &o)
     return 0;
 }
 
+// The user's key that certifies: the only one with a secret part, or the one the user picks.
+std::optional<GpgME::Key> chooseCertifier(Session &s)
+{
+    QString error;
+    std::vector<GpgME::Key> own = listKeys(*s.ctx, KeySet::Secret, &error);
+    std::erase_if(own, [](const GpgME::Key &k) { return !k.canCertify(); });
+    if (own.empty()) {
+        say(error.isEmpty()
+                ? QStringLiteral("Não há chave sua que possa certificar; crie antes o seu par de chaves.")
+                : error);
+        return std::nullopt;
+    }
+    if (own.size() == 1)
+        return own.front();
+    say(QStringLiteral("Certificar com qual das suas chaves?"));
+    for (size_t i = 0; i < own.size(); ++i)
+        say(QStringLiteral("  %1) %2").arg(i + 1).arg(printableUserId(utf8(own[i].userID(0).id()))));
+    const QString answer = readAnswer(QStringLiteral("Escolha [1]: "));
+    const size_t choice = answer.isEmpty() ? 1 : size_t(answer.toUInt());
+    if (choice < 1 || choice > own.size()) {
+        say(QStringLiteral("Escolha inválida; a chave não foi certificada."));
+        return std::nullopt;
+    }
+    return own[choice - 1];
+}
+
+// Offers to certify a key the user has just added; false when the certification failed.
+bool offerCertification(Session &s, const GpgME::Key &key)
+{
+    if (key.isNull() || key.hasSecret() || keyValidity(key) >= GpgME::UserID::Full)
+        return true;
+    say(QStringLiteral("Esta chave não está certificada. Confira a impressão digital com o dono da chave "
+                       "(por telefone, por exemplo) antes de certificá-la."));
+    if (!console::askYesNo(QStringLiteral("Certificar esta chave com a sua chave de assinar")))
+        return true;
+    const std::optional<GpgME::Key> signer = chooseCertifier(s);
+    if (!signer)
+        return false;
+    for (int attempt = 1;; ++attempt) {
+        s.passphrase.resetCounters();
+        const GpgME::Error err = certifyKey(key, *signer, s.passphrase);
+        if (s.passphrase.canceled() || err.isCanceled()) {
+            say(QStringLiteral("Cancelado; a chave não foi certificada."));
+            return false;
+        }
+        if (!err) {
+            say(QStringLiteral("Chave certificada."));
+            return true;
+        }
+        if (isBadPassphrase(err) && attempt < kPassphraseTries) {
+            say(QStringLiteral("Senha incorreta; tente de novo."));
+            continue;
+        }
+        say(QStringLiteral("A chave não foi certificada: %1.").arg(reason(err)));
+        return false;
+    }
+}
+
 int addKeys(const Options &o)
 {
     const QString path = hostPathOf(o.source, QDir::currentPath());
@@ -686,13 +761,16 @@ int addKeys(const Options &o)
     GpgME::Data data(src.fd);
     const GpgME::ImportResult result = s.ctx->importKeys(data);
     if (result.error())
-        return fail(
-            QStringLiteral("não foi possível ler as chaves de %1: %2").arg(o.source, reason(result.error())));
+        return fail(QStringLiteral("não foi possível ler as chaves de %1: %2")
+                        .arg(o.source, reasonText(result.error(), Doing::AddingKeys)));
     if (result.numConsidered() == 0)
         return fail(QStringLiteral("nenhuma chave encontrada em %1").arg(o.source));
 
+    bool certified = true;
     for (const GpgME::Import &imp : result.imports()) {
         GpgME::Error err;
+        // With the secret mark: a key of the user's own is never offered for certification.
+        s.ctx->setKeyListMode(GpgME::Local | GpgME::WithSecret);
         const GpgME::Key key = s.ctx->key(imp.fingerprint(), err, false);
         if (imp.error()) {
             say(QStringLiteral("Chave 0x%1 não acrescentada: %2")
@@ -717,14 +795,18 @@ int addKeys(const Options &o)
         } else {
             say(QStringLiteral("Chave já presente, sem mudanças:"));
         }
-        if (!key.isNull())
-            showKey(key, false);
+        if (key.isNull())
+            continue;
+        showKey(key, false);
+        say(fingerprintText(key.primaryFingerprint()));
+        if (!offerCertification(s, key))
+            certified = false;
     }
     say(QStringLiteral("%1 chave(s) lida(s): %2 nova(s), %3 sem mudanças.")
             .arg(result.numConsidered())
             .arg(result.numImported())
             .arg(result.numUnchanged()));
-    return result.notImported() > 0 ? 1 : 0;
+    return result.notImported() > 0 || !certified ? 1 : 0;
 }
 
 int removeKey(const Options &o)
@@ -820,10 +902,16 @@ int run(const QStringList &args)
         return args.isEmpty() ? 2 : 0;
     }
     console::installInterruptCleanup();
+    showWindowTitle(o);
     adoptDosTimeZone();
+    const bool interactive = isInteractive(o.action);
+    if (interactive)
+        console::beginQuietRun();
     const int status = dispatch(o);
-    if (isInteractive(o.action))
+    if (interactive) {
         console::holdWindow();
+        console::endQuietRun();
+    }
     return status;
 }
 

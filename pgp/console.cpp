@@ -13,6 +13,8 @@ namespace {
 char g_pendingFile[4096];
 volatile sig_atomic_t g_echoOff = 0;
 struct termios g_savedTerminal;
+// Between beginQuietRun and endQuietRun: the terminal as it was is in g_savedTerminal.
+bool g_quietRun = false;
 
 void writeAll(int fd, const char *data, size_t size)
 {
@@ -35,6 +37,27 @@ void onFatalSignal(int sig)
         ::unlink(g_pendingFile);
     std::signal(sig, SIG_DFL);
     ::raise(sig);
+}
+
+// The terminal as it was, with echo off (and the line end still shown, for a passphrase).
+void setEcho(bool on, bool lineEnd)
+{
+    struct termios t = g_savedTerminal;
+    if (!on) {
+        t.c_lflag &= ~tcflag_t(ECHO);
+        if (lineEnd)
+            t.c_lflag |= ECHONL;
+        else
+            t.c_lflag &= ~tcflag_t(ECHONL);
+    }
+    g_echoOff = on ? 0 : 1;
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &t);
+}
+
+// Back to what the run keeps between questions.
+void restoreRunEcho()
+{
+    setEcho(!g_quietRun, false);
 }
 
 } // namespace
@@ -91,24 +114,44 @@ std::optional<QByteArray> readSecret(const QString &promptText)
     if (!stdinIsTerminal())
         return readLine();
 
-    struct termios quiet;
-    if (tcgetattr(STDIN_FILENO, &g_savedTerminal) != 0)
+    if (!g_quietRun && tcgetattr(STDIN_FILENO, &g_savedTerminal) != 0)
         return readLine();
-    quiet = g_savedTerminal;
-    quiet.c_lflag &= ~tcflag_t(ECHO);
-    quiet.c_lflag |= ECHONL;
-    g_echoOff = 1;
-    tcsetattr(STDIN_FILENO, TCSADRAIN, &quiet);
+    setEcho(false, true);
     std::optional<QByteArray> secret = readLine();
-    tcsetattr(STDIN_FILENO, TCSADRAIN, &g_savedTerminal);
-    g_echoOff = 0;
+    restoreRunEcho();
     return secret;
+}
+
+void beginQuietRun()
+{
+    if (g_quietRun || !stdinIsTerminal() || tcgetattr(STDIN_FILENO, &g_savedTerminal) != 0)
+        return;
+    g_quietRun = true;
+    setEcho(false, false);
+}
+
+void endQuietRun()
+{
+    if (!g_quietRun)
+        return;
+    g_quietRun = false;
+    setEcho(true, false);
+}
+
+std::optional<QByteArray> readVisibleLine()
+{
+    if (!g_quietRun)
+        return readLine();
+    setEcho(true, false);
+    std::optional<QByteArray> line = readLine();
+    restoreRunEcho();
+    return line;
 }
 
 bool askYesNo(const QString &question)
 {
     prompt(question + QStringLiteral(" (s/N)? "));
-    const std::optional<QByteArray> answer = readLine();
+    const std::optional<QByteArray> answer = readVisibleLine();
     if (!answer) {
         say(QString());
         return false;
@@ -121,6 +164,8 @@ void holdWindow()
 {
     if (!stdinIsTerminal())
         return;
+    // Keys pressed while the work ran are not the answer to this.
+    tcflush(STDIN_FILENO, TCIFLUSH);
     prompt(QStringLiteral("Pressione Enter para fechar."));
     readLine();
 }

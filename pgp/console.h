@@ -23,6 +23,14 @@ std::optional<QByteArray> readLine();
 // A passphrase: on a terminal typed with echo off; else one line of standard input.
 // nullopt when the input ended.
 std::optional<QByteArray> readSecret(const QString &promptText);
+// Typed characters stay unseen for the whole run, also while a long file goes through, as
+// the classic tool had it; only answers meant to be seen are echoed while they are typed.
+// No-ops without a terminal. endQuietRun puts the terminal back as it was.
+void beginQuietRun();
+void endQuietRun();
+// One line of standard input, echoed while it is typed.
+std::optional<QByteArray> readVisibleLine();
+
 // A yes/no question whose default is No: only "s", "sim", "y" or "yes" mean Yes.
 bool askYesNo(const QString &question);
 

@@ -1,10 +1,14 @@
 // The pure parts of what the pgp command does for the clerk at the terminal: its settings
-// file, the time zone the program hands it, and GnuPG's reasons in Portuguese.
+// file, the time zone the program hands it, GnuPG's reasons in Portuguese, the fingerprint as
+// it is read aloud, and the window's title.
 #undef QT_NO_CAST_FROM_ASCII
+#include "pgp/certify.h"
 #include "pgp/config.h"
 #include "pgp/gnupg.h"
 #include "pgp/localtime.h"
+#include "pgp/options.h"
 #include "pgp/reasons.h"
+#include "pgp/title.h"
 
 #include <gpgme.h>
 
@@ -29,6 +33,9 @@ private Q_SLOTS:
     void timesInTheOfficeZone();
     void reasons_data();
     void reasons();
+    void fingerprint();
+    void title_data();
+    void title();
 };
 
 void TestPgpClerk::config_data()
@@ -126,6 +133,43 @@ void TestPgpClerk::reasons()
         QCOMPARE(reason(err), text); // what every other message of the command says
     // A reason the table lacks still says something.
     QVERIFY(!reasonText(GpgME::Error::fromCode(GPG_ERR_WRONG_CARD), doing).isEmpty());
+}
+
+void TestPgpClerk::fingerprint()
+{
+    QCOMPARE(fingerprintText("0123456789abcdef0123456789ABCDEF01234567"),
+             QString("Impressão digital: 0123 4567 89AB CDEF 0123  4567 89AB CDEF 0123 4567"));
+}
+
+void TestPgpClerk::title_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("encrypt") << QStringList{"-es", "C:\\DADOS\\carta.txt", "Bruno", "-u", "Ana",
+                                            "-o",  "C:\\CRIPTO\\carta.pgp"}
+                             << "TAVELIN - criptografar carta.txt";
+    QTest::newRow("decrypt") << QStringList{"-p", "c:\\tavelin\\trab\\CARTA.PGP"}
+                             << "TAVELIN - decriptografar CARTA.PGP";
+    QTest::newRow("host path") << QStringList{"-p", "/tmp/x/carta.pgp"}
+                               << "TAVELIN - decriptografar carta.pgp";
+    QTest::newRow("make a key pair") << QStringList{"-kg", "1"} << "TAVELIN - criar par de chaves";
+    QTest::newRow("add a key") << QStringList{"-ka", "C:\\TAVELIN\\CHAASC\\bruno.asc"}
+                               << "TAVELIN - adicionar chave bruno.asc";
+    QTest::newRow("remove a key") << QStringList{"-kr", "Bruno Lima <b@y.com>"}
+                                  << "TAVELIN - remover chave Bruno Lima <b@y.com>";
+    QTest::newRow("control characters cannot end the title")
+        << QStringList{"-es", "C:\\DADOS\\a\x07\x1b]0;x\xc2\x9b.txt", "B", "-u", "A", "-o", "C:\\x.pgp"}
+        << "TAVELIN - criptografar a??]0;x?.txt";
+    QTest::newRow("listing: no window, no title") << QStringList{"-kv"} << QString();
+}
+
+void TestPgpClerk::title()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, title);
+    const Options o = parseOptions(args);
+    QVERIFY2(o.ok(), qPrintable(o.error));
+    QCOMPARE(windowTitle(o), title);
 }
 
 QTEST_GUILESS_MAIN(TestPgpClerk)

@@ -1,0 +1,75 @@
+#include "pgp/certify.h"
+
+#include <gpgme.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace pgpcmd {
+namespace {
+
+// gpgmepp has no call for a key signature, so the C API does the work; this hands its
+// passphrase requests to the same prompt every other operation uses.
+gpgme_error_t passphraseToGnupg(void *hook, const char *useridHint, const char *info, int previousWasBad,
+                                int fd)
+{
+    auto *provider = static_cast<GpgME::PassphraseProvider *>(hook);
+    bool canceled = false;
+    char *secret = provider->getPassphrase(useridHint, info, previousWasBad != 0, canceled);
+    const size_t length = secret ? std::strlen(secret) : 0;
+    bool written = true;
+    if (secret && !canceled)
+        written = gpgme_io_writen(fd, secret, length) == 0;
+    if (secret) {
+        std::memset(secret, 0, length);
+        std::free(secret);
+    }
+    gpgme_io_writen(fd, "\n", 1);
+    if (canceled || !secret)
+        return gpgme_error(GPG_ERR_CANCELED);
+    return written ? 0 : gpgme_error_from_syserror();
+}
+
+} // namespace
+
+QString fingerprintText(const char *fingerprint)
+{
+    const QString hex = QString::fromLatin1(fingerprint ? fingerprint : "").toUpper();
+    QString grouped;
+    for (qsizetype i = 0; i < hex.size(); i += 4) {
+        if (i > 0)
+            grouped += i == hex.size() / 2 ? QStringLiteral("  ") : QStringLiteral(" ");
+        grouped += hex.mid(i, 4);
+    }
+    return QStringLiteral("Impressão digital: ") + grouped;
+}
+
+GpgME::Error certifyKey(const GpgME::Key &key, const GpgME::Key &signer, GpgME::PassphraseProvider &provider)
+{
+    gpgme_ctx_t ctx = nullptr;
+    gpgme_error_t err = gpgme_new(&ctx);
+    if (err)
+        return GpgME::Error(err);
+    gpgme_key_t target = nullptr;
+    gpgme_key_t certifier = nullptr;
+    err = gpgme_set_protocol(ctx, GPGME_PROTOCOL_OpenPGP);
+    if (!err)
+        err = gpgme_set_pinentry_mode(ctx, GPGME_PINENTRY_MODE_LOOPBACK);
+    gpgme_set_passphrase_cb(ctx, passphraseToGnupg, &provider);
+    if (!err)
+        err = gpgme_get_key(ctx, key.primaryFingerprint(), &target, 0);
+    if (!err)
+        err = gpgme_get_key(ctx, signer.primaryFingerprint(), &certifier, 1);
+    if (!err)
+        err = gpgme_signers_add(ctx, certifier);
+    if (!err)
+        err = gpgme_op_keysign(ctx, target, nullptr, 0, GPGME_KEYSIGN_NOEXPIRE);
+    if (certifier)
+        gpgme_key_unref(certifier);
+    if (target)
+        gpgme_key_unref(target);
+    gpgme_release(ctx);
+    return GpgME::Error(err);
+}
+
+} // namespace pgpcmd

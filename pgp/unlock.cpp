@@ -1,0 +1,59 @@
+#include "pgp/unlock.h"
+
+#include "pgp/console.h"
+
+#include <gpgme++/data.h>
+#include <gpgme++/signingresult.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace pgpcmd {
+
+CheckedPassphrase::~CheckedPassphrase()
+{
+    console::wipe(kept_);
+}
+
+CheckedPassphrase::Outcome CheckedPassphrase::unlock(GpgME::Context &ctx, int tries, GpgME::Error *err)
+{
+    ctx.setPassphraseProvider(this);
+    for (int attempt = 1;; ++attempt) {
+        console::wipe(kept_);
+        prompt_.resetCounters();
+        GpgME::Data probe("x", 1, true);
+        GpgME::Data signature;
+        *err = ctx.sign(probe, signature, GpgME::Detached).error();
+        if (prompt_.canceled() || err->isCanceled())
+            return Outcome::Canceled;
+        if (!*err)
+            return Outcome::Unlocked;
+        if (!isBadPassphrase(*err))
+            return Outcome::Failed;
+        if (attempt == tries)
+            return Outcome::WrongPassphrase;
+        console::say(QStringLiteral("Senha incorreta; tente de novo."));
+    }
+}
+
+char *CheckedPassphrase::getPassphrase(const char *useridHint, const char *description, bool previousWasBad,
+                                       bool &canceled)
+{
+    if (!kept_.isEmpty() && !previousWasBad) {
+        // GPGME frees what we return, after wiping it.
+        char *copy = static_cast<char *>(std::malloc(size_t(kept_.size()) + 1));
+        if (copy) {
+            std::memcpy(copy, kept_.constData(), size_t(kept_.size()));
+            copy[kept_.size()] = '\0';
+        }
+        canceled = false;
+        return copy;
+    }
+    char *typed = prompt_.getPassphrase(useridHint, description, previousWasBad, canceled);
+    console::wipe(kept_);
+    if (typed)
+        kept_ = QByteArray(typed);
+    return typed;
+}
+
+} // namespace pgpcmd

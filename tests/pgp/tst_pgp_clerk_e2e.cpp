@@ -1,0 +1,424 @@
+// The pgp command as a clerk meets it in its terminal window, with real GnuPG: two offices in
+// short temporary homes, each with a pair made by pgp -kg. Some cases run the command on a
+// pseudo-terminal, as the program's terminal window does, to see what the user sees: the
+// window's title, when the passphrase is asked, and whether typed keys are echoed. The agents
+// started for the homes are stopped at the end.
+#undef QT_NO_CAST_FROM_ASCII
+#include "tests/support/runprocess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <csignal>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kAna = "Ana Souza <ana@x.com.br>";
+const QByteArray kAnaPass = "senha da Ana\n";
+const QString kBruno = "Bruno Lima <bruno@y.com>";
+const QByteArray kBrunoPass = "senha do Bruno\n";
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// The lines of a run's messages that carry text (a decryption's report, say).
+QByteArray lineWith(const QByteArray &text, const QByteArray &part)
+{
+    for (const QByteArray &line : text.split('\n')) {
+        if (line.contains(part))
+            return line;
+    }
+    return {};
+}
+
+// pgp on a pseudo-terminal: what it writes, as the terminal shows it, and keys typed to it.
+class TerminalRun
+{
+public:
+    ~TerminalRun()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        if (m_master >= 0)
+            ::close(m_master);
+    }
+
+    bool start(const QString &program, const QStringList &args, const QProcessEnvironment &env,
+               const QString &cwd)
+    {
+        QList<QByteArray> argv{QFile::encodeName(program)};
+        for (const QString &a : args)
+            argv << a.toUtf8();
+        QList<QByteArray> envp;
+        for (const QString &entry : env.toStringList())
+            envp << entry.toUtf8();
+        std::vector<char *> av, ev;
+        for (QByteArray &a : argv)
+            av.push_back(a.data());
+        av.push_back(nullptr);
+        for (QByteArray &e : envp)
+            ev.push_back(e.data());
+        ev.push_back(nullptr);
+        const QByteArray dir = QFile::encodeName(cwd);
+        m_pid = ::forkpty(&m_master, nullptr, nullptr, nullptr);
+        if (m_pid == 0) {
+            if (::chdir(dir.constData()) == 0)
+                ::execve(av[0], av.data(), ev.data());
+            ::_exit(127);
+        }
+        return m_pid > 0;
+    }
+
+    // Reads until text stands in the output after position from; false if the run ends first
+    // or shows nothing for two minutes.
+    bool waitFor(const QByteArray &text, qsizetype from = 0)
+    {
+        while (m_seen.indexOf(text, from) < 0) {
+            pollfd p{m_master, POLLIN, 0};
+            if (::poll(&p, 1, 120000) <= 0)
+                return false;
+            char buffer[4096];
+            const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            m_seen.append(buffer, n);
+        }
+        return true;
+    }
+
+    void type(const QByteArray &keys)
+    {
+        QCOMPARE(::write(m_master, keys.constData(), size_t(keys.size())), keys.size());
+    }
+
+    int finish()
+    {
+        while (waitFor("\x01never")) {
+        }
+        int status = 0;
+        const pid_t pid = m_pid;
+        m_pid = -1;
+        if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+            return -1;
+        return WEXITSTATUS(status);
+    }
+
+    const QByteArray &seen() const { return m_seen; }
+
+private:
+    pid_t m_pid = -1;
+    int m_master = -1;
+    QByteArray m_seen;
+};
+
+} // namespace
+
+class TestPgpClerkEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void repeatAskedAgain();
+    void exchangeKeys();
+    void encryptToSelf_data();
+    void encryptToSelf();
+    void localTimes();
+    void reasonsInPortuguese_data();
+    void reasonsInPortuguese();
+    void passphraseBeforeData();
+    void certifyOnAdd();
+
+private:
+    tavtest::ProcessRun pgp(const QString &home, const QStringList &args, const QByteArray &input = {},
+                            const QByteArray &tz = {});
+    QProcessEnvironment pgpEnvironment(const QString &home) const;
+    QString fingerprint(const QString &home, const QString &userId);
+    void forgetPassphrases(const QString &home);
+    QString file(const QString &name) const { return m_work.path() + "/" + name; }
+
+    QTemporaryDir m_work;
+    QString m_ana;
+    QString m_bruno;
+    QString m_pgp;
+};
+
+QProcessEnvironment TestPgpClerkEndToEnd::pgpEnvironment(const QString &home) const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PGPPATH", home);
+    env.insert("TAVELIN_PREFIX", m_work.path());
+    env.remove("GNUPGHOME");
+    return env;
+}
+
+tavtest::ProcessRun TestPgpClerkEndToEnd::pgp(const QString &home, const QStringList &args,
+                                              const QByteArray &input, const QByteArray &tz)
+{
+    QProcessEnvironment env = pgpEnvironment(home);
+    if (!tz.isEmpty())
+        env.insert("TZ", QString::fromLatin1(tz));
+    return tavtest::runProcess(m_pgp, args, input, env, m_work.path());
+}
+
+QString TestPgpClerkEndToEnd::fingerprint(const QString &home, const QString &userId)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("GNUPGHOME");
+    const tavtest::ProcessRun r = tavtest::runProcess(
+        "gpg", {"--homedir", home, "--batch", "--with-colons", "--list-keys", "=" + userId}, {}, env);
+    for (const QByteArray &line : r.out.split('\n')) {
+        if (line.startsWith("fpr:"))
+            return QString::fromLatin1(line.split(':').value(9));
+    }
+    return {};
+}
+
+void TestPgpClerkEndToEnd::forgetPassphrases(const QString &home)
+{
+    QProcess agent;
+    agent.setStandardOutputFile(QProcess::nullDevice());
+    agent.start("gpg-connect-agent", {"--homedir", home, "RELOADAGENT", "/bye"});
+    QVERIFY(agent.waitForFinished(60000));
+    QCOMPARE(agent.exitCode(), 0);
+}
+
+void TestPgpClerkEndToEnd::initTestCase()
+{
+    m_pgp = qEnvironmentVariable("TAVELIN_BUILD_DIR") + "/pgp/pgp";
+    QVERIFY2(QFileInfo(m_pgp).isExecutable(), qPrintable(m_pgp));
+    if (QStandardPaths::findExecutable("gpg").isEmpty())
+        QSKIP("GnuPG (gpg) is not installed");
+    QVERIFY(m_work.isValid());
+    m_ana = tavtest::shortHome("ca");
+    m_bruno = tavtest::shortHome("cb");
+    QVERIFY(!m_ana.isEmpty() && !m_bruno.isEmpty());
+    const tavtest::ProcessRun r =
+        pgp(m_bruno, {"-kg", "1"}, "Bruno Lima\nbruno@y.com\n" + kBrunoPass + kBrunoPass);
+    QVERIFY2(r.code == 0, r.err.constData());
+}
+
+void TestPgpClerkEndToEnd::cleanupTestCase()
+{
+    for (const QString &home : {m_ana, m_bruno}) {
+        if (home.isEmpty())
+            continue;
+        QProcess::execute("gpgconf", {"--homedir", home, "--kill", "all"});
+        QDir(home).removeRecursively();
+    }
+}
+
+void TestPgpClerkEndToEnd::repeatAskedAgain()
+{
+    // A slip in the repeat costs the passphrase, not the name and e-mail typed before it.
+    const tavtest::ProcessRun r =
+        pgp(m_ana, {"-kg", "1"},
+            "Ana Souza\nana@x.com.br\n" + kAnaPass + "senha da Anna\n" + kAnaPass + kAnaPass);
+    QVERIFY2(r.code == 0, r.err.constData());
+    QVERIFY2(r.err.contains("As senhas não conferem; digite de novo."), r.err.constData());
+    QCOMPARE(r.err.count("Nome: "), 1);
+    const QString fpr = fingerprint(m_ana, kAna);
+    QVERIFY(!fpr.isEmpty());
+    // The new pair's fingerprint, in groups of four.
+    QVERIFY2(lineWith(r.err, "Impressão digital: ").replace(' ', "").endsWith(fpr.toLatin1()),
+             r.err.constData());
+}
+
+void TestPgpClerkEndToEnd::exchangeKeys()
+{
+    for (const auto &[from, to, userId, name] : {std::tuple{m_ana, m_bruno, kAna, QString("ana")},
+                                                 std::tuple{m_bruno, m_ana, kBruno, QString("bruno")}}) {
+        tavtest::ProcessRun r = pgp(from, {"-kxa", userId, file(name)});
+        QVERIFY2(r.code == 0, r.err.constData());
+        // Not certified now: that comes later, with the fingerprint checked.
+        r = pgp(to, {"-ka", file(name + ".asc")}, "n\n");
+        QVERIFY2(r.code == 0, r.err.constData());
+        QVERIFY(!fingerprint(to, userId).isEmpty());
+    }
+}
+
+void TestPgpClerkEndToEnd::encryptToSelf_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<bool>("senderOpens");
+    QFile installed(qEnvironmentVariable("TAVELIN_SOURCE_DIR") + "/install/drive_c/tavelin/config.txt");
+    QVERIFY(installed.open(QIODevice::ReadOnly));
+    QTest::newRow("the installed settings") << installed.readAll() << true;
+    QTest::newRow("turned off as the README says") << QByteArray("EncryptToSelf = off\r\n") << false;
+}
+
+void TestPgpClerkEndToEnd::encryptToSelf()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(bool, senderOpens);
+    QVERIFY(writeFile(m_ana + "/config.txt", settings));
+    QVERIFY(writeFile(file("carta.txt"), "Prezado Bruno,\r\nsegue o contrato.\r\n"));
+    const QString sent = file("carta.pgp");
+    QFile::remove(sent);
+    tavtest::ProcessRun r =
+        pgp(m_ana, {"-es", file("carta.txt"), kBruno, "-u", kAna, "-o", sent}, "s\n" + kAnaPass);
+    QVERIFY2(r.code == 0, r.err.constData());
+
+    // The partner opens it either way; the sender only with the setting on.
+    const QString opened = file("aberto");
+    for (const auto &[home, pass, opens] :
+         {std::tuple{m_bruno, kBrunoPass, true}, std::tuple{m_ana, kAnaPass, senderOpens}}) {
+        QDir(opened).removeRecursively();
+        QVERIFY(QDir().mkpath(opened));
+        QProcessEnvironment env = pgpEnvironment(home);
+        r = tavtest::runProcess(m_pgp, {"-p", sent}, pass, env, opened);
+        QVERIFY2((r.code == 0) == opens, r.err.constData());
+        QCOMPARE(readAll(opened + "/carta.txt"), opens ? readAll(file("carta.txt")) : QByteArray());
+    }
+    QFile::remove(m_ana + "/config.txt");
+}
+
+void TestPgpClerkEndToEnd::localTimes()
+{
+    // The program hands the tool TZ=-3: the time of a signature is shown three hours behind
+    // UTC, as in the POSIX zone that says so, and not as UTC.
+    const QString sent = file("hora.pgp");
+    QVERIFY(writeFile(file("hora.txt"), "hora\n"));
+    tavtest::ProcessRun r =
+        pgp(m_ana, {"-es", file("hora.txt"), kBruno, "-u", kAna, "-o", sent}, "s\n" + kAnaPass);
+    QVERIFY2(r.code == 0, r.err.constData());
+    QMap<QByteArray, QByteArray> shown;
+    for (const QByteArray tz : {"-3", "<-03>3", "UTC"}) {
+        QFile::remove(file("hora.txt"));
+        r = pgp(m_bruno, {"-p", sent}, kBrunoPass, tz);
+        QVERIFY2(r.code == 0, r.err.constData());
+        shown[tz] = lineWith(r.err, "feita em");
+        QVERIFY2(!shown[tz].isEmpty(), r.err.constData());
+    }
+    QCOMPARE(shown["-3"], shown["<-03>3"]);
+    QVERIFY(shown["-3"] != shown["UTC"]);
+}
+
+void TestPgpClerkEndToEnd::reasonsInPortuguese_data()
+{
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("reason");
+    QTest::newRow("a plain file") << m_bruno << QByteArray("isto é só um texto\n")
+                                  << QByteArray("este arquivo não é uma mensagem criptografada");
+    QTest::newRow("a message for the partner only")
+        << m_ana << QByteArray() << QByteArray("esta mensagem não foi criptografada para a sua chave");
+}
+
+void TestPgpClerkEndToEnd::reasonsInPortuguese()
+{
+    QFETCH(QString, home);
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, reason);
+    const QString input = file("entrada.pgp");
+    if (content.isEmpty()) {
+        // Sent without the sender's own key (no settings file).
+        QVERIFY(writeFile(file("so-bruno.txt"), "para o Bruno\n"));
+        QFile::remove(input);
+        const tavtest::ProcessRun e =
+            pgp(m_ana, {"-es", file("so-bruno.txt"), kBruno, "-u", kAna, "-o", input}, "s\n" + kAnaPass);
+        QVERIFY2(e.code == 0, e.err.constData());
+    } else {
+        QVERIFY(writeFile(input, content));
+    }
+    const tavtest::ProcessRun r = pgp(home, {"-p", input}, "x\n");
+    QVERIFY(r.code != 0);
+    QVERIFY2(r.err.contains(reason), r.err.constData());
+    QVERIFY2(!r.err.contains("No data") && !r.err.contains("No secret key"), r.err.constData());
+}
+
+void TestPgpClerkEndToEnd::passphraseBeforeData()
+{
+    // A file big enough for the progress bar, on a terminal as the program's window runs it.
+    QByteArray content(16 << 20, Qt::Uninitialized);
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(content.data()), content.size() / 4);
+    QVERIFY(writeFile(file("grande.bin"), content));
+    QFile::remove(file("grande.pgp"));
+    forgetPassphrases(m_ana);
+    TerminalRun t;
+    QVERIFY(t.start(m_pgp, {"-es", file("grande.bin"), kAna, "-u", kAna, "-o", file("grande.pgp")},
+                    pgpEnvironment(m_ana), m_work.path()));
+    const QRegularExpression bar("\\[[#.]{40}\\] +\\d+%");
+
+    // The window is named for the work.
+    QVERIFY2(t.waitFor("Senha da chave"), t.seen().constData());
+    QVERIFY2(t.seen().startsWith("\x1b]0;TAVELIN - criptografar grande.bin\x07"), t.seen().constData());
+    // Asked before any of the file went through, and a wrong one asked again at once.
+    QVERIFY2(!bar.match(QString::fromUtf8(t.seen())).hasMatch(), t.seen().constData());
+    t.type("errada\n");
+    QVERIFY2(t.waitFor("Senha incorreta"), t.seen().constData());
+    const qsizetype second = t.seen().size();
+    QVERIFY2(t.waitFor("Senha da chave", second), t.seen().constData());
+    QVERIFY2(!bar.match(QString::fromUtf8(t.seen())).hasMatch(), t.seen().constData());
+    t.type(kAnaPass);
+
+    // While the file goes through, keys typed are not shown.
+    QVERIFY2(t.waitFor("%", second), t.seen().constData());
+    t.type("VISIVEL");
+    QVERIFY2(t.waitFor("Pressione Enter"), t.seen().constData());
+    t.type("\n");
+    QCOMPARE(t.finish(), 0);
+    QVERIFY2(!t.seen().contains("VISIVEL"), t.seen().constData());
+    // One pass over the file in all.
+    QCOMPARE(t.seen().count("100%"), 1);
+    QVERIFY2(t.seen().contains("Arquivo cifrado e assinado"), t.seen().constData());
+    QVERIFY(QFileInfo(file("grande.pgp")).size() > content.size());
+}
+
+void TestPgpClerkEndToEnd::certifyOnAdd()
+{
+    const QString fpr = fingerprint(m_bruno, kBruno);
+    QVERIFY(!fpr.isEmpty());
+    QVERIFY(writeFile(file("aviso.txt"), "aviso\n"));
+    const QStringList encrypt{"-es", file("aviso.txt"), kBruno, "-u", kAna, "-o", file("aviso.pgp")};
+    QFile::remove(file("aviso.pgp"));
+    tavtest::ProcessRun r = pgp(m_ana, encrypt, "s\n" + kAnaPass);
+    QVERIFY2(r.code == 0 && r.err.contains("não está certificada"), r.err.constData());
+
+    // Adding the partner's key again shows its fingerprint and offers to certify it.
+    forgetPassphrases(m_ana);
+    r = pgp(m_ana, {"-ka", file("bruno.asc")}, "s\n" + kAnaPass);
+    QVERIFY2(r.code == 0, r.err.constData());
+    QVERIFY2(lineWith(r.err, "Impressão digital: ").replace(' ', "").endsWith(fpr.toLatin1()),
+             r.err.constData());
+    QVERIFY2(r.err.contains("Chave certificada."), r.err.constData());
+
+    // From now on encryption to that key goes ahead without the warning or its question.
+    QFile::remove(file("aviso.pgp"));
+    r = pgp(m_ana, encrypt, kAnaPass);
+    QVERIFY2(r.code == 0, r.err.constData());
+    QVERIFY2(!r.err.contains("não está certificada"), r.err.constData());
+    QVERIFY(QFileInfo(file("aviso.pgp")).size() > 0);
+
+    // A key already certified is not offered again.
+    r = pgp(m_ana, {"-ka", file("bruno.asc")});
+    QVERIFY2(r.code == 0 && !r.err.contains("Certificar"), r.err.constData());
+}
+
+QTEST_GUILESS_MAIN(TestPgpClerkEndToEnd)
+#include "tst_pgp_clerk_e2e.moc"
