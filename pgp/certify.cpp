@@ -2,20 +2,30 @@
 
 #include <gpgme.h>
 
+#include <QByteArray>
+
 #include <cstdlib>
 #include <cstring>
 
 namespace pgpcmd {
 namespace {
 
+struct PassphraseHook
+{
+    GpgME::PassphraseProvider *provider;
+    QByteArray signer; // "KEYID user ID", as GnuPG names a key when it asks
+};
+
 // gpgmepp has no call for a key signature, so the C API does the work; this hands its
-// passphrase requests to the same prompt every other operation uses.
+// passphrase requests to the same prompt every other operation uses. GnuPG does not say
+// which key it wants unlocked here, so the hint names the signing key.
 gpgme_error_t passphraseToGnupg(void *hook, const char *useridHint, const char *info, int previousWasBad,
                                 int fd)
 {
-    auto *provider = static_cast<GpgME::PassphraseProvider *>(hook);
+    auto *h = static_cast<PassphraseHook *>(hook);
     bool canceled = false;
-    char *secret = provider->getPassphrase(useridHint, info, previousWasBad != 0, canceled);
+    char *secret = h->provider->getPassphrase(useridHint && *useridHint ? useridHint : h->signer.constData(),
+                                              info, previousWasBad != 0, canceled);
     const size_t length = secret ? std::strlen(secret) : 0;
     bool written = true;
     if (secret && !canceled)
@@ -55,7 +65,8 @@ GpgME::Error certifyKey(const GpgME::Key &key, const GpgME::Key &signer, GpgME::
     err = gpgme_set_protocol(ctx, GPGME_PROTOCOL_OpenPGP);
     if (!err)
         err = gpgme_set_pinentry_mode(ctx, GPGME_PINENTRY_MODE_LOOPBACK);
-    gpgme_set_passphrase_cb(ctx, passphraseToGnupg, &provider);
+    PassphraseHook hook{&provider, QByteArray(signer.keyID()) + ' ' + QByteArray(signer.userID(0).id())};
+    gpgme_set_passphrase_cb(ctx, passphraseToGnupg, &hook);
     if (!err)
         err = gpgme_get_key(ctx, key.primaryFingerprint(), &target, 0);
     if (!err)

@@ -407,6 +407,8 @@ void TestPgpClerkEndToEnd::certifyOnAdd()
     QVERIFY2(lineWith(r.err, "Impressão digital: ").replace(' ', "").endsWith(fpr.toLatin1()),
              r.err.constData());
     QVERIFY2(r.err.contains("Chave certificada."), r.err.constData());
+    // The passphrase asked is the certifying key's, by name.
+    QVERIFY2(r.err.contains(("Senha da chave \"" + kAna + "\"").toUtf8()), r.err.constData());
 
     // From now on encryption to that key goes ahead without the warning or its question.
     QFile::remove(file("aviso.pgp"));
