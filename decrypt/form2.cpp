@@ -175,8 +175,29 @@ void Form2::File1DblClick()
         return;
     }
     const QString sourceFolder = m_dir1->path();
+    // The work folder is emptied before the copy: a message there would be deleted before it
+    // is read, and a plain file copied there deleted by the next decryption.
+    if (win::fs::sameFolder(sourceFolder, paths::WorkFolder)) {
+        tell(QStringLiteral("A pasta %1 é a pasta de trabalho do programa, esvaziada a cada decriptografia. "
+                            "Mova a mensagem para outra pasta. Nada foi decriptografado.")
+                 .arg(sourceFolder));
+        return;
+    }
+    if (win::fs::sameFolder(app().PlainFolder, paths::WorkFolder)) {
+        tell(QStringLiteral("A pasta dos arquivos decriptografados (%1) é a pasta de trabalho do programa, "
+                            "esvaziada a cada decriptografia. Escolha outra pasta default. Nada foi "
+                            "decriptografado.")
+                 .arg(app().PlainFolder));
+        return;
+    }
     SetPathSeparator(sourceFolder);
     const QString source = sourceFolder + app().PathSep + name;
+    const QString workCopy = paths::WorkPrefix + name;
+    // The listing may be old: what cannot be copied must not cost the work folder its files.
+    if (const win::Status readable = win::fs::readableFile(source); !readable) {
+        tell(QStringLiteral("Não foi possível copiar %1 para %2: %3").arg(source, workCopy, readable.error));
+        return;
+    }
 
     // The work folder is made at start-up; someone may have removed it since.
     if (!win::fs::exists(paths::WorkFolder, win::fs::Kind::Folder)) {
@@ -193,7 +214,6 @@ void Form2::File1DblClick()
                 .arg(paths::WorkFolder, emptied.error));
         return;
     }
-    const QString workCopy = paths::WorkPrefix + name;
     if (const win::Status copied = win::fs::copy(source, workCopy); !copied) {
         tell(QStringLiteral("Não foi possível copiar %1 para %2: %3").arg(source, workCopy, copied.error));
         return;
