@@ -247,7 +247,17 @@ void Form2::File1DblClick()
     // B.* is one pattern: a ';' of the name would split it into a list that finds nothing.
     // It stands for itself as '?' (the work folder holds only the tool's output by now).
     const QString pattern = QString(base).replace(u';', u'?') + QStringLiteral(".*");
-    const QStringList found = win::fs::search(paths::WorkPrefix + pattern, anything);
+    QStringList found = win::fs::search(paths::WorkPrefix + pattern, anything);
+    if (found.isEmpty()) {
+        // The tool names the plain file as the sender's message says, which need not be the
+        // .pgp file's own name (carta.pgp renamed outro.pgp). Emptied before the run and rid
+        // of the copy, the work folder now holds only what the tool wrote: a lone file there
+        // is the plain file.
+        const QStringList all =
+            win::fs::search(paths::WorkAllFiles, {.files = true, .folders = true, .includeHidden = true});
+        if (all.size() == 1 && win::fs::exists(paths::WorkPrefix + all.first(), win::fs::Kind::File))
+            found = all;
+    }
     DecryptedName = found.isEmpty() ? QString() : trimSpaces(found.first());
     if (DecryptedName.isEmpty()) {
         tell(kKeyProblem);

@@ -149,6 +149,7 @@ private Q_SLOTS:
     void nameLength();
     void workFolderEmptied();
     void otherExtension();
+    void otherBaseName_data();
     void otherBaseName();
     void searchTakesFolders();
     void toolCall();
@@ -372,19 +373,42 @@ void TestForm2::otherExtension()
     QVERIFY(s.boxes.unexpected().isEmpty());
 }
 
+// The tool names the plain file as the message says, not as the .pgp file is called now
+// (the sender renamed carta.pgp): the lone file it left is the plain file. A run that left
+// nothing is the key problem.
+void TestForm2::otherBaseName_data()
+{
+    QTest::addColumn<QString>("written");
+    QTest::newRow("another base name") << u"outro.doc"_s;
+    QTest::newRow("another name without a dot") << u"OUTRO"_s;
+    QTest::newRow("nothing written") << QString();
+}
+
 void TestForm2::otherBaseName()
 {
+    QFETCH(QString, written);
+
     Scene s;
-    toolWrites(u"outro.doc"_s);
+    s.prefix.write(u"c:\\tavelin\\trab\\antigo.doc"_s, "earlier plaintext");
+    if (!written.isEmpty())
+        toolWrites(written);
     tav::Form2 &f = s.open();
-    s.boxes.expectOk(2);
+    s.boxes.expectOk(written.isEmpty() ? 2 : 1);
     QVERIFY(s.doubleClick(u"carta.pgp"_s));
 
-    QCOMPARE(s.boxes.texts(), (QStringList{kWillCheck, kKeyProblem}));
-    QCOMPARE(s.boxes.boxes().at(1).style, tav::OkStyle);
-    QVERIFY(f.DecryptedName.isEmpty());
-    QVERIFY(hostEntries(s.prefix.host(u"C:\\PLANO"_s)).isEmpty());
-    QCOMPARE(hostEntries(s.work()), QStringList{u"outro.doc"_s});
+    if (written.isEmpty()) {
+        QCOMPARE(s.boxes.texts(), (QStringList{kWillCheck, kKeyProblem}));
+        QCOMPARE(s.boxes.boxes().at(1).style, tav::OkStyle);
+        QVERIFY(f.DecryptedName.isEmpty());
+        QVERIFY(hostEntries(s.prefix.host(u"C:\\PLANO"_s)).isEmpty());
+        QVERIFY(hostEntries(s.work()).isEmpty());
+    } else {
+        QCOMPARE(s.boxes.texts(), QStringList{kWillCheck});
+        QCOMPARE(f.DecryptedName, written);
+        QCOMPARE(hostEntries(s.prefix.host(u"C:\\PLANO"_s)), QStringList{written});
+        QCOMPARE(s.prefix.read(u"C:\\PLANO\\"_s + written), kPlain);
+        QCOMPARE(hostEntries(s.work()), QStringList{written});
+    }
     QVERIFY(s.listing());
     QVERIFY(s.boxes.unexpected().isEmpty());
 }
