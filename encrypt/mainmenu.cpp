@@ -304,15 +304,12 @@ void FileEncryption::Command3Click()
 
     const QString crypt = app().CryptFolder;
     const QString existing = crypt + SelectedBase + QStringLiteral(".PGP");
-    if (win::fs::exists(existing, win::fs::Kind::File)) {
+    const bool replacing = win::fs::exists(existing, win::fs::Kind::File);
+    if (replacing) {
         if (win::msgBox(QStringLiteral("Já existe um arquivo: ") + crypt + SelectedBase +
                             QStringLiteral(".PGP ele será sobreposto. CONTINUA?"),
                         ConfirmStyle, AlertTitle) != win::IdYes) {
             win::msgBox(QStringLiteral("Criptografia não realizada."), OkStyle);
-            return;
-        }
-        if (const win::Status removed = win::fs::remove(existing); !removed) {
-            reportNotRemoved(existing, removed);
             return;
         }
     }
@@ -322,6 +319,13 @@ void FileEncryption::Command3Click()
         file + QStringLiteral(" - \"") + signStored + QStringLiteral("\" ---> \"") + destStored + u'"';
     if (win::msgBox(question, PlainYesNoStyle, ConfirmTitle) != win::IdYes)
         return;
+    // Only now: a No to the confirmation must leave the older output where it was.
+    if (replacing && win::fs::exists(existing, win::fs::Kind::File)) {
+        if (const win::Status removed = win::fs::remove(existing); !removed) {
+            reportNotRemoved(existing, removed);
+            return;
+        }
+    }
 
     const QString source = folder + separator + file;
     const QString target = crypt + trimSpaces(SelectedBase) + QStringLiteral(".pgp");

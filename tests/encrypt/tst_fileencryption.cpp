@@ -369,7 +369,7 @@ void TestFileEncryption::encryptStopsInOrder_data()
         << QStringList{Ana, Beto} << Ana << Beto << "carta.doc" << true << QList<int>{win::IdYes, win::IdNo}
         << QStringList{overwriteQuestion(QStringLiteral("carta")),
                        confirmation(QStringLiteral("carta.doc"), Ana, Beto)}
-        << true << false;
+        << true << true;
     QTest::newRow("no old output, confirmation No")
         << QStringList{Ana, Beto} << Ana << Beto << "rel.ano.doc" << false << QList<int>{win::IdNo}
         << QStringList{confirmation(QStringLiteral("rel.ano.doc"), Ana, Beto)} << true << false;
