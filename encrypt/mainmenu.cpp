@@ -251,7 +251,8 @@ void FileEncryption::File1DblClick()
     }
     SelectedFile = name;
     SelectedBase = baseOf(name);
-    SetPathSeparator(m_controls.Dir1->path());
+    SelectedFolder = m_controls.Dir1->path();
+    SetPathSeparator(SelectedFolder);
 
     const QString crypt = app().CryptFolder;
     const QString stale = crypt + SelectedBase + QStringLiteral(".pgp");
@@ -292,8 +293,9 @@ void FileEncryption::Command3Click()
         return;
     }
 
-    // The document's folder is where Dir1 stands now; taken here, before any box.
-    const QString folder = m_controls.Dir1->path();
+    // The document's folder is the one it was accepted in; before any file was accepted,
+    // where Dir1 stands.
+    const QString folder = SelectedFolder.isEmpty() ? m_controls.Dir1->path() : SelectedFolder;
     SetPathSeparator(folder);
     const QString separator = app().PathSep;
 

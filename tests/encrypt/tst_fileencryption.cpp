@@ -114,7 +114,8 @@ private Q_SLOTS:
     void encryptStopsInOrder();
     void encryptStartsTool_data();
     void encryptStartsTool();
-    void encryptTakesFolderShownNow();
+    void encryptTakesAcceptedFolder_data();
+    void encryptTakesAcceptedFolder();
 };
 
 void TestFileEncryption::openingListsPlainFiles_data()
@@ -516,23 +517,50 @@ void TestFileEncryption::encryptStartsTool()
     }
 }
 
-void TestFileEncryption::encryptTakesFolderShownNow()
+// Reopened (on PlainFolder again) and closed with "FECHA": the file encrypted is the one
+// accepted, in the folder it was accepted in, not a file of that name where Dir1 stands now.
+void TestFileEncryption::encryptTakesAcceptedFolder_data()
 {
+    QTest::addColumn<QString>("plainAtAccept");
+    QTest::addColumn<QString>("subfolder");
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<QString>("source");
+
+    QTest::newRow("another plain folder, same name in the new one")
+        << "C:\\OUTRA\\" << QString() << "carta.doc"
+        << "C:\\OUTRA\\carta.doc";
+    QTest::newRow("a subfolder, no such name above") << Plain << "C:\\DADOS\\SUB"
+                                                     << "memo.txt"
+                                                     << "C:\\DADOS\\SUB\\memo.txt";
+}
+
+void TestFileEncryption::encryptTakesAcceptedFolder()
+{
+    QFETCH(QString, plainAtAccept);
+    QFETCH(QString, subfolder);
+    QFETCH(QString, document);
+    QFETCH(QString, source);
+
     standardSetup();
     prefix->write(QStringLiteral("C:\\OUTRA\\carta.doc"), "elsewhere");
-    tav::app().PlainFolder = QStringLiteral("C:\\OUTRA\\");
-    choose(QStringLiteral("carta.doc"));
-    // Reopened on another plain folder and closed: the accepted name is taken from there.
+    prefix->write(QStringLiteral("C:\\DADOS\\SUB\\memo.txt"), "below");
+    tav::app().PlainFolder = plainAtAccept;
+    menu->c.Command1->click();
+    if (!subfolder.isEmpty())
+        QVERIFY(menu->c.Dir1->setPath(subfolder));
+    QVERIFY(menu->c.File1->activateFile(document));
+    expectPanel(false);
     tav::app().PlainFolder = Plain;
     menu->c.Command1->click();
+    QCOMPARE(menu->c.Dir1->path(), QStringLiteral("C:\\DADOS"));
     menu->c.Command2->click();
 
     boxes->expectYes();
     menu->c.Command3->click();
 
+    QCOMPARE(boxes->texts(), QStringList{confirmation(document, Ana, Beto)});
     QTRY_COMPARE(encryptCalls(readToolCalls(prefix->logPath())).size(), 1);
-    QCOMPARE(encryptCalls(readToolCalls(prefix->logPath()))[0].split(u'|').value(1),
-             QStringLiteral("C:\\DADOS\\carta.doc"));
+    QCOMPARE(encryptCalls(readToolCalls(prefix->logPath()))[0].split(u'|').value(1), source);
 }
 
 QTEST_MAIN(TestFileEncryption)
