@@ -127,6 +127,9 @@ void Form2::Form2Load()
 
 void Form2::openFromMenu()
 {
+    // Setting the pattern re-reads the folder: a message that arrived while the window was
+    // hidden is listed even when Dir1 does not move and raises no Change.
+    m_file1->setPattern(kPattern);
     m_dir1->setPath(app().CryptFolder);
     show();
     enterListingMode();

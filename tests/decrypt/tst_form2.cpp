@@ -144,6 +144,8 @@ private Q_SLOTS:
     void focusOrder();
     void loadListsCryptFolder();
     void dirClickRereadsFiles();
+    void reopenRereadsFiles_data();
+    void reopenRereadsFiles();
 
     void nameLength_data();
     void nameLength();
@@ -289,6 +291,36 @@ void TestForm2::dirClickRereadsFiles()
     Q_EMIT s.dir1()->click();
     QCOMPARE(s.file1()->files(), (QStringList{u"carta.pgp"_s, u"nova.pgp"_s}));
     QCOMPARE(s.file1()->pattern(), u"*.pgp"_s);
+}
+
+// A message that arrives while the window is hidden shows at the next opening, on the same
+// folder as on another.
+void TestForm2::reopenRereadsFiles_data()
+{
+    QTest::addColumn<bool>("leftElsewhere");
+    QTest::newRow("left on the encrypted-files folder") << false;
+    QTest::newRow("left on another folder") << true;
+}
+
+void TestForm2::reopenRereadsFiles()
+{
+    QFETCH(bool, leftElsewhere);
+
+    Scene s;
+    s.prefix.makeFolder(u"C:\\OUTROS"_s);
+    tav::Form2 &f = s.open();
+    QCOMPARE(s.file1()->files(), QStringList{u"carta.pgp"_s});
+    if (leftElsewhere)
+        QVERIFY(s.dir1()->setPath(u"C:\\OUTROS"_s));
+    QTest::mouseClick(s.control<QPushButton>("Command1"), Qt::LeftButton);
+    s.prefix.write(u"C:\\CRIPTO\\nova.pgp"_s, "x");
+
+    f.hide();
+    f.openFromMenu();
+    QCOMPARE(s.file1()->files(), (QStringList{u"carta.pgp"_s, u"nova.pgp"_s}));
+    QCOMPARE(s.file1()->pattern(), u"*.pgp"_s);
+    QVERIFY(s.listing());
+    QVERIFY(s.boxes.unexpected().isEmpty());
 }
 
 void TestForm2::nameLength_data()
