@@ -32,6 +32,17 @@ QString keysNotChosenMessage(bool signMissing, bool destMissing)
                           "Escolha-a com \"Troca chave DESTINO\".");
 }
 
+// A main-key file that is there but cannot be read (too big, not a regular file) is said to
+// be so, rather than taken for a key not chosen yet.
+bool reportUnreadableKeyFile(const QString &winPath, const win::Status &read)
+{
+    if (read || !win::fs::exists(winPath))
+        return false;
+    win::msgBox(QStringLiteral("Não foi possível ler a chave principal em %1 (%2).").arg(winPath, read.error),
+                OkStyle);
+    return true;
+}
+
 void reportNotRemoved(const QString &winPath, const win::Status &status)
 {
     win::msgBox(QStringLiteral("Não foi possível apagar o arquivo ") + winPath + QStringLiteral(" (") +
@@ -273,8 +284,12 @@ void FileEncryption::Command3Click()
 {
     // Keys first. The key files are read afresh, once: another run of the program may have
     // picked, and the keys checked here are the ones the tool gets, as the pick stored them.
-    const QString signStored = firstLine(paths::SignKeyFile).value_or(QString());
-    const QString destStored = firstLine(paths::DestKeyFile).value_or(QString());
+    win::Status signRead, destRead;
+    const QString signStored = firstLine(paths::SignKeyFile, &signRead).value_or(QString());
+    const QString destStored = firstLine(paths::DestKeyFile, &destRead).value_or(QString());
+    if (reportUnreadableKeyFile(paths::SignKeyFile, signRead) ||
+        reportUnreadableKeyFile(paths::DestKeyFile, destRead))
+        return;
     const QString sign = trimSpaces(signStored);
     const QString dest = trimSpaces(destStored);
     if (sign.isEmpty() || dest.isEmpty()) {

@@ -114,6 +114,8 @@ private Q_SLOTS:
     void encryptStopsInOrder();
     void encryptStartsTool_data();
     void encryptStartsTool();
+    void unreadableKeyFile_data();
+    void unreadableKeyFile();
     void encryptTakesAcceptedFolder_data();
     void encryptTakesAcceptedFolder();
 };
@@ -515,6 +517,49 @@ void TestFileEncryption::encryptStartsTool()
             QCOMPARE(c.mode, QStringLiteral("maximized"));
         }
     }
+}
+
+// A main-key file that is there but cannot be read is no key "not chosen yet": the message
+// says which file and why, and nothing else happens.
+void TestFileEncryption::unreadableKeyFile_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("device"); // a link to /dev/zero rather than a file over the bound
+    QTest::addColumn<QString>("reason");
+
+    const QString over =
+        QStringLiteral("arquivo grande demais: mais de %1 bytes").arg(win::fs::DataFileBound);
+    QTest::newRow("signing key file linked to /dev/zero")
+        << tav::paths::SignKeyFile << true << QStringLiteral("não é um arquivo comum");
+    QTest::newRow("destination key file over the bound") << tav::paths::DestKeyFile << false << over;
+}
+
+void TestFileEncryption::unreadableKeyFile()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, device);
+    QFETCH(QString, reason);
+
+    standardSetup();
+    choose(QStringLiteral("carta.doc"));
+    const QString host = prefix->host(file);
+    QVERIFY(QFile::remove(host));
+    if (device) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), host));
+    } else {
+        QFile f(host);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(win::fs::DataFileBound + 1));
+    }
+    QFile::remove(prefix->logPath());
+
+    boxes->expectOk();
+    menu->c.Command3->click();
+
+    QCOMPARE(
+        boxes->texts(),
+        QStringList{QStringLiteral("Não foi possível ler a chave principal em %1 (%2).").arg(file, reason)});
+    QVERIFY(readToolCalls(prefix->logPath()).isEmpty());
 }
 
 // Reopened (on PlainFolder again) and closed with "FECHA": the file encrypted is the one
