@@ -111,15 +111,7 @@ void TestDataBounds::oversizedFiles()
     prefix.write(tav::paths::HelpFile, "*enviar* x*fim*\r\n");
     prefix.write(tav::paths::Defaults,
                  "\"cripto  C:\\CRIP\"\r\n\"decrip  C:\\PLAIN\"\r\n\"chaasc  C:\\ASC\"\r\n");
-    const QString host = prefix.host(file);
-    QVERIFY(QFile::remove(host));
-    if (device) {
-        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), host));
-    } else {
-        QFile f(host);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        QVERIFY(f.resize(Huge));
-    }
+    prefix.makeUnreadable(file, device, Huge);
     ScriptedMessages boxes;
     boxes.expectOk();
     {

@@ -542,15 +542,7 @@ void TestFileEncryption::unreadableKeyFile()
 
     standardSetup();
     choose(QStringLiteral("carta.doc"));
-    const QString host = prefix->host(file);
-    QVERIFY(QFile::remove(host));
-    if (device) {
-        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), host));
-    } else {
-        QFile f(host);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        QVERIFY(f.resize(win::fs::DataFileBound + 1));
-    }
+    prefix->makeUnreadable(file, device, win::fs::DataFileBound + 1);
     QFile::remove(prefix->logPath());
 
     boxes->expectOk();
