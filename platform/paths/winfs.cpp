@@ -124,23 +124,32 @@ Status copyFd(int in, int out, qint64 size)
     return {};
 }
 
-// Opens a regular file for reading. O_NONBLOCK keeps the open itself from waiting for a
-// writer at a FIFO; whatever is not a regular file is closed again unread.
+Status regularOrWhy(const struct stat &st)
+{
+    if (S_ISDIR(st.st_mode))
+        return Status::fromErrno(EISDIR);
+    if (!S_ISREG(st.st_mode))
+        return Status::failure(QStringLiteral("não é um arquivo comum"));
+    return {};
+}
+
+// Opens a regular file for reading. A device is not even opened (opening one can act on it);
+// O_NONBLOCK keeps the open from waiting for a writer at a FIFO put in place meanwhile, and
+// whatever turns out not to be a regular file is closed again unread.
 int openRegular(const QByteArray &host, struct stat *st, Status *status)
 {
+    if (::stat(host.constData(), st) != 0) {
+        *status = Status::fromErrno(errno);
+        return -1;
+    }
+    if (*status = regularOrWhy(*st); !*status)
+        return -1;
     const int fd = ::open(host.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         *status = Status::fromErrno(errno);
         return -1;
     }
-    if (::fstat(fd, st) != 0)
-        *status = Status::fromErrno(errno);
-    else if (S_ISDIR(st->st_mode))
-        *status = Status::fromErrno(EISDIR);
-    else if (!S_ISREG(st->st_mode))
-        *status = Status::failure(QStringLiteral("não é um arquivo comum"));
-    else
-        *status = {};
+    *status = ::fstat(fd, st) != 0 ? Status::fromErrno(errno) : regularOrWhy(*st);
     if (!*status) {
         ::close(fd);
         return -1;
