@@ -144,7 +144,8 @@ void loadHelpText()
         return;
     }
     win::Status status;
-    const auto bytes = win::fs::readBytes(file, &status);
+    // One byte past the limit is enough to know that the file is too big.
+    const auto bytes = win::fs::readPrefix(file, HelpFileLimit + 1, &status);
     if (!bytes) {
         tell(withReason(
             QStringLiteral("Não foi possível ler o arquivo de help c:\\tavelin\\lihelp; o help on-line "
@@ -165,7 +166,7 @@ void loadHelpText()
         tell(QStringLiteral(
                  "O arquivo de help c:\\tavelin\\lihelp tem %1 bytes, mais que o limite de 32767: o "
                  "help on-line usará só o começo do arquivo.")
-                 .arg(bytes->size()));
+                 .arg(win::fs::length(file)));
         break;
     }
 }

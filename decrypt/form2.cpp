@@ -127,6 +127,9 @@ void Form2::Form2Load()
 
 void Form2::openFromMenu()
 {
+    // Setting the pattern re-reads the folder: a message that arrived while the window was
+    // hidden is listed even when Dir1 does not move and raises no Change.
+    m_file1->setPattern(kPattern);
     m_dir1->setPath(app().CryptFolder);
     show();
     enterListingMode();
@@ -175,8 +178,29 @@ void Form2::File1DblClick()
         return;
     }
     const QString sourceFolder = m_dir1->path();
+    // The work folder is emptied before the copy: a message there would be deleted before it
+    // is read, and a plain file copied there deleted by the next decryption.
+    if (win::fs::sameFolder(sourceFolder, paths::WorkFolder)) {
+        tell(QStringLiteral("A pasta %1 é a pasta de trabalho do programa, esvaziada a cada decriptografia. "
+                            "Mova a mensagem para outra pasta. Nada foi decriptografado.")
+                 .arg(sourceFolder));
+        return;
+    }
+    if (win::fs::sameFolder(app().PlainFolder, paths::WorkFolder)) {
+        tell(QStringLiteral("A pasta dos arquivos decriptografados (%1) é a pasta de trabalho do programa, "
+                            "esvaziada a cada decriptografia. Escolha outra pasta default. Nada foi "
+                            "decriptografado.")
+                 .arg(app().PlainFolder));
+        return;
+    }
     SetPathSeparator(sourceFolder);
     const QString source = sourceFolder + app().PathSep + name;
+    const QString workCopy = paths::WorkPrefix + name;
+    // The listing may be old: what cannot be copied must not cost the work folder its files.
+    if (const win::Status readable = win::fs::readableFile(source); !readable) {
+        tell(QStringLiteral("Não foi possível copiar %1 para %2: %3").arg(source, workCopy, readable.error));
+        return;
+    }
 
     // The work folder is made at start-up; someone may have removed it since.
     if (!win::fs::exists(paths::WorkFolder, win::fs::Kind::Folder)) {
@@ -193,7 +217,6 @@ void Form2::File1DblClick()
                 .arg(paths::WorkFolder, emptied.error));
         return;
     }
-    const QString workCopy = paths::WorkPrefix + name;
     if (const win::Status copied = win::fs::copy(source, workCopy); !copied) {
         tell(QStringLiteral("Não foi possível copiar %1 para %2: %3").arg(source, workCopy, copied.error));
         return;
@@ -227,7 +250,17 @@ void Form2::File1DblClick()
     // B.* is one pattern: a ';' of the name would split it into a list that finds nothing.
     // It stands for itself as '?' (the work folder holds only the tool's output by now).
     const QString pattern = QString(base).replace(u';', u'?') + QStringLiteral(".*");
-    const QStringList found = win::fs::search(paths::WorkPrefix + pattern, anything);
+    QStringList found = win::fs::search(paths::WorkPrefix + pattern, anything);
+    if (found.isEmpty()) {
+        // The tool names the plain file as the sender's message says, which need not be the
+        // .pgp file's own name (carta.pgp renamed outro.pgp). Emptied before the run and rid
+        // of the copy, the work folder now holds only what the tool wrote: a lone file there
+        // is the plain file.
+        const QStringList all =
+            win::fs::search(paths::WorkAllFiles, {.files = true, .folders = true, .includeHidden = true});
+        if (all.size() == 1 && win::fs::exists(paths::WorkPrefix + all.first(), win::fs::Kind::File))
+            found = all;
+    }
     DecryptedName = found.isEmpty() ? QString() : trimSpaces(found.first());
     if (DecryptedName.isEmpty()) {
         tell(kKeyProblem);

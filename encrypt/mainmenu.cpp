@@ -32,6 +32,17 @@ QString keysNotChosenMessage(bool signMissing, bool destMissing)
                           "Escolha-a com \"Troca chave DESTINO\".");
 }
 
+// A main-key file that is there but cannot be read (too big, not a regular file) is said to
+// be so, rather than taken for a key not chosen yet.
+bool reportUnreadableKeyFile(const QString &winPath, const win::Status &read)
+{
+    if (read || !win::fs::exists(winPath))
+        return false;
+    win::msgBox(QStringLiteral("Não foi possível ler a chave principal em %1 (%2).").arg(winPath, read.error),
+                OkStyle);
+    return true;
+}
+
 void reportNotRemoved(const QString &winPath, const win::Status &status)
 {
     win::msgBox(QStringLiteral("Não foi possível apagar o arquivo ") + winPath + QStringLiteral(" (") +
@@ -251,7 +262,8 @@ void FileEncryption::File1DblClick()
     }
     SelectedFile = name;
     SelectedBase = baseOf(name);
-    SetPathSeparator(m_controls.Dir1->path());
+    SelectedFolder = m_controls.Dir1->path();
+    SetPathSeparator(SelectedFolder);
 
     const QString crypt = app().CryptFolder;
     const QString stale = crypt + SelectedBase + QStringLiteral(".pgp");
@@ -272,8 +284,12 @@ void FileEncryption::Command3Click()
 {
     // Keys first. The key files are read afresh, once: another run of the program may have
     // picked, and the keys checked here are the ones the tool gets, as the pick stored them.
-    const QString signStored = firstLine(paths::SignKeyFile).value_or(QString());
-    const QString destStored = firstLine(paths::DestKeyFile).value_or(QString());
+    win::Status signRead, destRead;
+    const QString signStored = firstLine(paths::SignKeyFile, &signRead).value_or(QString());
+    const QString destStored = firstLine(paths::DestKeyFile, &destRead).value_or(QString());
+    if (reportUnreadableKeyFile(paths::SignKeyFile, signRead) ||
+        reportUnreadableKeyFile(paths::DestKeyFile, destRead))
+        return;
     const QString sign = trimSpaces(signStored);
     const QString dest = trimSpaces(destStored);
     if (sign.isEmpty() || dest.isEmpty()) {
@@ -292,8 +308,9 @@ void FileEncryption::Command3Click()
         return;
     }
 
-    // The document's folder is where Dir1 stands now; taken here, before any box.
-    const QString folder = m_controls.Dir1->path();
+    // The document's folder is the one it was accepted in; before any file was accepted,
+    // where Dir1 stands.
+    const QString folder = SelectedFolder.isEmpty() ? m_controls.Dir1->path() : SelectedFolder;
     SetPathSeparator(folder);
     const QString separator = app().PathSep;
 
@@ -304,15 +321,12 @@ void FileEncryption::Command3Click()
 
     const QString crypt = app().CryptFolder;
     const QString existing = crypt + SelectedBase + QStringLiteral(".PGP");
-    if (win::fs::exists(existing, win::fs::Kind::File)) {
+    const bool replacing = win::fs::exists(existing, win::fs::Kind::File);
+    if (replacing) {
         if (win::msgBox(QStringLiteral("Já existe um arquivo: ") + crypt + SelectedBase +
                             QStringLiteral(".PGP ele será sobreposto. CONTINUA?"),
                         ConfirmStyle, AlertTitle) != win::IdYes) {
             win::msgBox(QStringLiteral("Criptografia não realizada."), OkStyle);
-            return;
-        }
-        if (const win::Status removed = win::fs::remove(existing); !removed) {
-            reportNotRemoved(existing, removed);
             return;
         }
     }
@@ -322,6 +336,13 @@ void FileEncryption::Command3Click()
         file + QStringLiteral(" - \"") + signStored + QStringLiteral("\" ---> \"") + destStored + u'"';
     if (win::msgBox(question, PlainYesNoStyle, ConfirmTitle) != win::IdYes)
         return;
+    // Only now: a No to the confirmation must leave the older output where it was.
+    if (replacing && win::fs::exists(existing, win::fs::Kind::File)) {
+        if (const win::Status removed = win::fs::remove(existing); !removed) {
+            reportNotRemoved(existing, removed);
+            return;
+        }
+    }
 
     const QString source = folder + separator + file;
     const QString target = crypt + trimSpaces(SelectedBase) + QStringLiteral(".pgp");

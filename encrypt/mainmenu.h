@@ -58,6 +58,9 @@ public:
 
     QString SelectedFile; // the accepted document's name, without folder
     QString SelectedBase; // its name ahead of the first ".", spaces trimmed
+    // The folder the document was accepted in: "Criptografar" encrypts that very file, wherever
+    // the panel has been moved since.
+    QString SelectedFolder;
 
     void Command1Click(); // opens the selection panel on PlainFolder
     void Command2Click(); // "FECHA"

@@ -5,9 +5,9 @@
 
 namespace tav {
 
-std::optional<QString> firstLine(const QString &winPath)
+std::optional<QString> firstLine(const QString &winPath, win::Status *status)
 {
-    const auto lines = win::fs::readLines(winPath);
+    const auto lines = win::fs::readLines(winPath, status);
     if (!lines)
         return std::nullopt;
     return lines->isEmpty() ? QString() : lines->first();

@@ -9,9 +9,9 @@
 
 namespace tav {
 
-// The first line of a file as stored (nothing trimmed); nullopt when it cannot be read;
-// an empty string for an empty file.
-std::optional<QString> firstLine(const QString &winPath);
+// The first line of a file as stored (nothing trimmed); nullopt, with the reason in *status,
+// when it cannot be read; an empty string for an empty file.
+std::optional<QString> firstLine(const QString &winPath, win::Status *status = nullptr);
 
 // SignKeyId and DestKeyId: the first line, spaces trimmed; empty when the file is missing
 // or empty (no key has been chosen yet).

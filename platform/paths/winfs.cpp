@@ -14,6 +14,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -123,7 +124,66 @@ Status copyFd(int in, int out, qint64 size)
     return {};
 }
 
+Status regularOrWhy(const struct stat &st)
+{
+    if (S_ISDIR(st.st_mode))
+        return Status::fromErrno(EISDIR);
+    if (!S_ISREG(st.st_mode))
+        return Status::failure(QStringLiteral("não é um arquivo comum"));
+    return {};
+}
+
+// Opens a regular file for reading. A device is not even opened (opening one can act on it);
+// O_NONBLOCK keeps the open from waiting for a writer at a FIFO put in place meanwhile, and
+// whatever turns out not to be a regular file is closed again unread.
+int openRegular(const QByteArray &host, struct stat *st, Status *status)
+{
+    if (::stat(host.constData(), st) != 0) {
+        *status = Status::fromErrno(errno);
+        return -1;
+    }
+    if (*status = regularOrWhy(*st); !*status)
+        return -1;
+    const int fd = ::open(host.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *status = Status::fromErrno(errno);
+        return -1;
+    }
+    *status = ::fstat(fd, st) != 0 ? Status::fromErrno(errno) : regularOrWhy(*st);
+    if (!*status) {
+        ::close(fd);
+        return -1;
+    }
+    // Regular files ignore the flag, but the reads below are plain blocking reads.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 } // namespace
+
+bool sameFolder(const QString &winPathA, const QString &winPathB)
+{
+    const QString a = toHost(winPathA);
+    const QString b = toHost(winPathB);
+    struct stat sa, sb;
+    if (a.isEmpty() || b.isEmpty() || ::stat(enc(a).constData(), &sa) != 0 ||
+        ::stat(enc(b).constData(), &sb) != 0)
+        return false;
+    return S_ISDIR(sa.st_mode) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+Status readableFile(const QString &winPath)
+{
+    const QString host = toHost(winPath);
+    if (host.isEmpty())
+        return Status::failure(QStringLiteral("unidade inexistente"));
+    Status status;
+    struct stat st;
+    const int fd = openRegular(enc(host), &st, &status);
+    if (fd >= 0)
+        ::close(fd);
+    return status;
+}
 
 bool exists(const QString &winPath, Kind kind)
 {
@@ -219,15 +279,11 @@ QStringList search(const QString &winPattern, SearchOptions options)
 
 Status copyHost(const QString &hostSource, const QString &hostTarget)
 {
-    const int in = ::open(enc(hostSource).constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return Status::fromErrno(errno);
+    Status opened;
     struct stat st;
-    if (::fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
-        const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
-        ::close(in);
-        return Status::fromErrno(err);
-    }
+    const int in = openRegular(enc(hostSource), &st, &opened);
+    if (in < 0)
+        return opened;
     const QFileInfo target(hostTarget);
     struct stat tst;
     const bool replacing = ::stat(enc(hostTarget).constData(), &tst) == 0;
@@ -369,18 +425,63 @@ qint64 length(const QString &winPath)
     return st.st_size;
 }
 
-std::optional<QByteArray> readBytes(const QString &winPath, Status *status)
+std::optional<QByteArray> readBytes(const QString &winPath, Status *status, qint64 maxBytes)
 {
-    QFile f(toHost(winPath));
-    if (f.fileName().isEmpty() || !f.open(QIODevice::ReadOnly)) {
-        if (status)
-            *status = Status::failure(f.fileName().isEmpty() ? QStringLiteral("unidade inexistente")
-                                                             : f.errorString());
+    Status local;
+    Status &st = status ? *status : local;
+    bool over = false;
+    auto bytes = readPrefix(winPath, maxBytes, &st, &over);
+    if (bytes && over) {
+        st = Status::failure(QStringLiteral("arquivo grande demais: mais de %1 bytes").arg(maxBytes));
         return std::nullopt;
     }
-    if (status)
-        *status = {};
-    return f.readAll();
+    return bytes;
+}
+
+std::optional<QByteArray> readPrefix(const QString &winPath, qint64 maxBytes, Status *status, bool *more)
+{
+    Status local;
+    Status &st = status ? *status : local;
+    if (more)
+        *more = false;
+    const QString host = toHost(winPath);
+    if (host.isEmpty()) {
+        st = Status::failure(QStringLiteral("unidade inexistente"));
+        return std::nullopt;
+    }
+    struct stat info;
+    const int fd = openRegular(enc(host), &info, &st);
+    if (fd < 0)
+        return std::nullopt;
+    // One byte past the bound tells a file that holds more from one that just fits; the
+    // file's own length only sizes the buffer, as it may change while we read.
+    const qint64 want = std::min<qint64>(maxBytes, std::numeric_limits<qint64>::max() - 1) + 1;
+    QByteArray out;
+    out.resize(qsizetype(std::min<qint64>(want, std::max<qint64>(info.st_size, 0) + 1)));
+    qint64 got = 0;
+    while (got < want) {
+        if (got == out.size())
+            out.resize(qsizetype(std::min<qint64>(want, out.size() * 2 + 4096)));
+        const ssize_t n = ::read(fd, out.data() + got, size_t(out.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            st = Status::fromErrno(errno);
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    ::close(fd);
+    if (got > maxBytes) {
+        got = maxBytes;
+        if (more)
+            *more = true;
+    }
+    out.truncate(qsizetype(got));
+    return out;
 }
 
 QStringList splitLines(const QByteArray &bytes)
@@ -402,9 +503,9 @@ QStringList splitLines(const QByteArray &bytes)
     return lines;
 }
 
-std::optional<QStringList> readLines(const QString &winPath, Status *status)
+std::optional<QStringList> readLines(const QString &winPath, Status *status, qint64 maxBytes)
 {
-    auto bytes = readBytes(winPath, status);
+    auto bytes = readBytes(winPath, status, maxBytes);
     if (!bytes)
         return std::nullopt;
     return splitLines(*bytes);

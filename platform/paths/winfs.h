@@ -48,6 +48,14 @@ enum class Kind
 
 bool exists(const QString &winPath, Kind kind = Kind::Any);
 
+// True when both paths lead to one existing folder, whatever the spelling, drive or link
+// that names it.
+bool sameFolder(const QString &winPathA, const QString &winPathB);
+
+// Ok when the path leads to a regular file that can be opened for reading. A FIFO or a
+// device is refused without waiting on it.
+Status readableFile(const QString &winPath);
+
 // Names (without folder) in a folder that match a pattern, sorted without regard to case.
 // The pattern is the last component of winPattern ("C:\TAVELIN\trab\*.*"); it may be a
 // ';'-separated list. Hidden and system entries are left out unless includeHidden.
@@ -62,9 +70,10 @@ QStringList search(const QString &winPattern, SearchOptions options = {});
 // The same on a host folder, for the file lists (pattern list as for PatternSet).
 QStringList listHostFolder(const QString &hostFolder, const QString &patterns, SearchOptions options = {});
 
-// Copy a file, replacing the target. The bytes go to a temporary file beside the target,
-// copied in the kernel, and are renamed into place only once complete: a failure (a full
-// disk, say) leaves the old target, or none, never a partial one.
+// Copy a regular file, replacing the target; a FIFO or a device is refused unread. The bytes
+// go to a temporary file beside the target, copied in the kernel, and are renamed into place
+// only once complete: a failure (a full disk, say) leaves the old target, or none, never a
+// partial one.
 Status copy(const QString &winSource, const QString &winTarget);
 Status copyHost(const QString &hostSource, const QString &hostTarget);
 
@@ -80,10 +89,22 @@ Status setAttributes(const QString &winPath, int attributes);
 // Length in bytes, or -1 when there is no such file.
 qint64 length(const QString &winPath);
 
-std::optional<QByteArray> readBytes(const QString &winPath, Status *status = nullptr);
+// The bound for the program's small data files (folder defaults, key listing, main keys,
+// autoexec.bat): far above any real one, far below what would strain the memory.
+constexpr qint64 DataFileBound = 16 * 1024 * 1024;
+
+// The bytes of a regular file. A file of more than maxBytes is refused with a status that
+// says so; no more than maxBytes plus one are ever read, so a huge file costs no memory. A
+// FIFO or a device (a link to /dev/zero, say) is refused unread.
+std::optional<QByteArray> readBytes(const QString &winPath, Status *status = nullptr,
+                                    qint64 maxBytes = DataFileBound);
+// At most maxBytes of a regular file; *more tells whether it holds more.
+std::optional<QByteArray> readPrefix(const QString &winPath, qint64 maxBytes, Status *status = nullptr,
+                                     bool *more = nullptr);
 
 // Text lines in CP1252. Reading accepts CR LF, LF alone and a last line without its end.
-std::optional<QStringList> readLines(const QString &winPath, Status *status = nullptr);
+std::optional<QStringList> readLines(const QString &winPath, Status *status = nullptr,
+                                     qint64 maxBytes = DataFileBound);
 QStringList splitLines(const QByteArray &bytes);
 
 // Replace a file atomically with the given bytes (write beside, flush, rename).

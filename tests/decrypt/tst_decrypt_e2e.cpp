@@ -51,11 +51,21 @@ class TestDecryptEndToEnd : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void decryptsIntoPlainFolder_data();
     void decryptsIntoPlainFolder();
 };
 
+void TestDecryptEndToEnd::decryptsIntoPlainFolder_data()
+{
+    QTest::addColumn<QString>("message"); // the .pgp file's name; the plain file is carta.doc
+    QTest::newRow("named after the document") << u"carta.pgp"_s;
+    // The tool writes the name stored in the message, not one made from the file's own name.
+    QTest::newRow("renamed by the sender") << u"outro.pgp"_s;
+}
+
 void TestDecryptEndToEnd::decryptsIntoPlainFolder()
 {
+    QFETCH(QString, message);
     const QString pgp = qEnvironmentVariable("TAVELIN_BUILD_DIR") + u"/pgp/pgp"_s;
     if (!QFileInfo(pgp).isExecutable())
         QSKIP(qPrintable(u"the pgp command is not built yet ("_s + pgp + u"); build the target pgp first"_s));
@@ -95,7 +105,7 @@ void TestDecryptEndToEnd::decryptsIntoPlainFolder()
     prefix.makeFolder(u"C:\\PLANO"_s);
     QVERIFY2(gpg(home,
                  {u"--trust-model"_s, u"always"_s, u"--recipient"_s, u"decripta@example.com"_s, u"--output"_s,
-                  prefix.host(u"C:\\CRIPTO\\carta.pgp"_s), u"--encrypt"_s, source},
+                  prefix.host(u"C:\\CRIPTO\\"_s + message), u"--encrypt"_s, source},
                  &out),
              qPrintable(out));
 
@@ -118,14 +128,14 @@ void TestDecryptEndToEnd::decryptsIntoPlainFolder()
     auto *file1 = form->findChild<win::FileList *>(u"File1"_s);
     QVERIFY(file1);
     file1->refresh();
-    const bool clicked = file1->activateFile(u"carta.pgp"_s);
+    const bool clicked = file1->activateFile(message);
     qunsetenv("FAKE_TERMINAL_STDIN");
     QVERIFY(clicked);
 
     QCOMPARE(boxes.texts(), QStringList{u"Vou verificar se o arquivo já existe decriptografado"_s});
     QCOMPARE(form->DecryptedName, u"carta.doc"_s);
     QCOMPARE(prefix.read(u"C:\\PLANO\\carta.doc"_s), plain);
-    QVERIFY(!prefix.exists(u"c:\\tavelin\\trab\\carta.pgp"_s));
+    QVERIFY(!prefix.exists(u"c:\\tavelin\\trab\\"_s + message));
     QVERIFY(boxes.unexpected().isEmpty());
 }
 

@@ -144,11 +144,14 @@ private Q_SLOTS:
     void focusOrder();
     void loadListsCryptFolder();
     void dirClickRereadsFiles();
+    void reopenRereadsFiles_data();
+    void reopenRereadsFiles();
 
     void nameLength_data();
     void nameLength();
     void workFolderEmptied();
     void otherExtension();
+    void otherBaseName_data();
     void otherBaseName();
     void searchTakesFolders();
     void toolCall();
@@ -171,6 +174,10 @@ private Q_SLOTS:
     void workFolderCannotBeEmptied();
     void emptyPlainFolder();
     void plainFileCannotBeCopied();
+    void workFolderRefused_data();
+    void workFolderRefused();
+    void sourceGoneKeepsWorkFolder_data();
+    void sourceGoneKeepsWorkFolder();
 };
 
 void TestForm2::init()
@@ -286,6 +293,36 @@ void TestForm2::dirClickRereadsFiles()
     QCOMPARE(s.file1()->pattern(), u"*.pgp"_s);
 }
 
+// A message that arrives while the window is hidden shows at the next opening, on the same
+// folder as on another.
+void TestForm2::reopenRereadsFiles_data()
+{
+    QTest::addColumn<bool>("leftElsewhere");
+    QTest::newRow("left on the encrypted-files folder") << false;
+    QTest::newRow("left on another folder") << true;
+}
+
+void TestForm2::reopenRereadsFiles()
+{
+    QFETCH(bool, leftElsewhere);
+
+    Scene s;
+    s.prefix.makeFolder(u"C:\\OUTROS"_s);
+    tav::Form2 &f = s.open();
+    QCOMPARE(s.file1()->files(), QStringList{u"carta.pgp"_s});
+    if (leftElsewhere)
+        QVERIFY(s.dir1()->setPath(u"C:\\OUTROS"_s));
+    QTest::mouseClick(s.control<QPushButton>("Command1"), Qt::LeftButton);
+    s.prefix.write(u"C:\\CRIPTO\\nova.pgp"_s, "x");
+
+    f.hide();
+    f.openFromMenu();
+    QCOMPARE(s.file1()->files(), (QStringList{u"carta.pgp"_s, u"nova.pgp"_s}));
+    QCOMPARE(s.file1()->pattern(), u"*.pgp"_s);
+    QVERIFY(s.listing());
+    QVERIFY(s.boxes.unexpected().isEmpty());
+}
+
 void TestForm2::nameLength_data()
 {
     QTest::addColumn<QString>("name");
@@ -368,19 +405,42 @@ void TestForm2::otherExtension()
     QVERIFY(s.boxes.unexpected().isEmpty());
 }
 
+// The tool names the plain file as the message says, not as the .pgp file is called now
+// (the sender renamed carta.pgp): the lone file it left is the plain file. A run that left
+// nothing is the key problem.
+void TestForm2::otherBaseName_data()
+{
+    QTest::addColumn<QString>("written");
+    QTest::newRow("another base name") << u"outro.doc"_s;
+    QTest::newRow("another name without a dot") << u"OUTRO"_s;
+    QTest::newRow("nothing written") << QString();
+}
+
 void TestForm2::otherBaseName()
 {
+    QFETCH(QString, written);
+
     Scene s;
-    toolWrites(u"outro.doc"_s);
+    s.prefix.write(u"c:\\tavelin\\trab\\antigo.doc"_s, "earlier plaintext");
+    if (!written.isEmpty())
+        toolWrites(written);
     tav::Form2 &f = s.open();
-    s.boxes.expectOk(2);
+    s.boxes.expectOk(written.isEmpty() ? 2 : 1);
     QVERIFY(s.doubleClick(u"carta.pgp"_s));
 
-    QCOMPARE(s.boxes.texts(), (QStringList{kWillCheck, kKeyProblem}));
-    QCOMPARE(s.boxes.boxes().at(1).style, tav::OkStyle);
-    QVERIFY(f.DecryptedName.isEmpty());
-    QVERIFY(hostEntries(s.prefix.host(u"C:\\PLANO"_s)).isEmpty());
-    QCOMPARE(hostEntries(s.work()), QStringList{u"outro.doc"_s});
+    if (written.isEmpty()) {
+        QCOMPARE(s.boxes.texts(), (QStringList{kWillCheck, kKeyProblem}));
+        QCOMPARE(s.boxes.boxes().at(1).style, tav::OkStyle);
+        QVERIFY(f.DecryptedName.isEmpty());
+        QVERIFY(hostEntries(s.prefix.host(u"C:\\PLANO"_s)).isEmpty());
+        QVERIFY(hostEntries(s.work()).isEmpty());
+    } else {
+        QCOMPARE(s.boxes.texts(), QStringList{kWillCheck});
+        QCOMPARE(f.DecryptedName, written);
+        QCOMPARE(hostEntries(s.prefix.host(u"C:\\PLANO"_s)), QStringList{written});
+        QCOMPARE(s.prefix.read(u"C:\\PLANO\\"_s + written), kPlain);
+        QCOMPARE(hostEntries(s.work()), QStringList{written});
+    }
     QVERIFY(s.listing());
     QVERIFY(s.boxes.unexpected().isEmpty());
 }
@@ -786,6 +846,99 @@ void TestForm2::plainFileCannotBeCopied()
     QVERIFY(!s.prefix.exists(u"C:\\NAOHA"_s));
     QCOMPARE(hostEntries(s.work()), QStringList{u"carta.doc"_s});
     QCOMPARE(s.form->DecryptedName, u"carta.doc"_s);
+    QVERIFY(s.listing());
+    QVERIFY(s.boxes.unexpected().isEmpty());
+}
+
+// The work folder is emptied by every decryption: as the folder of the message or of the
+// plain files it would lose what it holds before anything is decrypted.
+void TestForm2::workFolderRefused_data()
+{
+    QTest::addColumn<QString>("sourceFolder");
+    QTest::addColumn<QString>("plainFolder");
+    QTest::addColumn<QString>("message");
+
+    const QString sourceMessage =
+        u"A pasta %1 é a pasta de trabalho do programa, esvaziada a cada "
+        u"decriptografia. Mova a mensagem para outra pasta. Nada foi decriptografado."_s;
+    const QString plainMessage =
+        u"A pasta dos arquivos decriptografados (%1) é a pasta de trabalho do programa, esvaziada a cada "
+        u"decriptografia. Escolha outra pasta default. Nada foi decriptografado."_s;
+    QTest::newRow("message in the work folder")
+        << u"C:\\TAVELIN\\TRAB"_s << u"C:\\PLANO\\"_s << sourceMessage;
+    // The same folder through drive Z:, which is the host's root.
+    QTest::newRow("work folder by another drive") << u"Z:"_s << u"C:\\PLANO\\"_s << sourceMessage;
+    QTest::newRow("plain files into the work folder")
+        << u"C:\\CRIPTO"_s << u"c:\\tavelin\\trab\\"_s << plainMessage.arg(u"c:\\tavelin\\trab\\"_s);
+}
+
+void TestForm2::workFolderRefused()
+{
+    QFETCH(QString, sourceFolder);
+    QFETCH(QString, plainFolder);
+    QFETCH(QString, message);
+
+    Scene s;
+    if (sourceFolder == u"Z:"_s)
+        sourceFolder += canonical(s.work()).replace(u'/', u'\\');
+    s.prefix.write(u"c:\\tavelin\\trab\\carta.pgp"_s, "encrypted carta");
+    s.prefix.write(u"c:\\tavelin\\trab\\antigo.doc"_s, "earlier plaintext");
+    tav::app().PlainFolder = plainFolder;
+    toolWrites(u"carta.doc"_s);
+    s.open();
+    QVERIFY(s.dir1()->setPath(sourceFolder));
+    if (message.contains(u"%1"_s))
+        message = message.arg(s.dir1()->path());
+    s.boxes.expectOk();
+    QVERIFY(s.doubleClick(u"carta.pgp"_s));
+
+    QCOMPARE(s.boxes.texts(), QStringList{message});
+    QVERIFY(s.calls().isEmpty());
+    QCOMPARE(hostEntries(s.work()), (QStringList{u"antigo.doc"_s, u"carta.pgp"_s}));
+    QCOMPARE(s.prefix.read(u"c:\\tavelin\\trab\\carta.pgp"_s), QByteArray("encrypted carta"));
+    QVERIFY(s.listing());
+    QVERIFY(s.boxes.unexpected().isEmpty());
+}
+
+// The list was read before the message went away (or became something that is not a file):
+// the copy cannot go ahead, and the work folder keeps what it held.
+void TestForm2::sourceGoneKeepsWorkFolder_data()
+{
+    QTest::addColumn<QString>("becomes");
+    QTest::newRow("deleted") << u"nothing"_s;
+    QTest::newRow("a folder") << u"folder"_s;
+    QTest::newRow("a broken link") << u"link"_s;
+    // Opened to be copied, a FIFO would wait for a writer and freeze the window.
+    QTest::newRow("a FIFO") << u"fifo"_s;
+}
+
+void TestForm2::sourceGoneKeepsWorkFolder()
+{
+    QFETCH(QString, becomes);
+
+    Scene s;
+    s.prefix.write(u"c:\\tavelin\\trab\\antigo.doc"_s, "earlier plaintext");
+    toolWrites(u"carta.doc"_s);
+    s.open();
+    QVERIFY(s.file1()->files().contains(u"carta.pgp"_s));
+    const QString host = s.prefix.host(u"C:\\CRIPTO\\carta.pgp"_s);
+    QVERIFY(QFile::remove(host));
+    if (becomes == u"folder"_s)
+        QVERIFY(QDir().mkdir(host));
+    else if (becomes == u"link"_s)
+        QVERIFY(QFile::link(s.prefix.root() + u"/naoexiste"_s, host));
+    else if (becomes == u"fifo"_s)
+        QCOMPARE(::mkfifo(QFile::encodeName(host).constData(), 0600), 0);
+    s.boxes.expectOk();
+    QVERIFY(s.file1()->activateFile(u"carta.pgp"_s));
+
+    QCOMPARE(s.boxes.texts().size(), 1);
+    QVERIFY2(s.boxes.texts().first().startsWith(
+                 u"Não foi possível copiar C:\\CRIPTO\\carta.pgp para c:\\tavelin\\trab\\carta.pgp: "_s),
+             qPrintable(s.boxes.texts().first()));
+    QVERIFY(s.calls().isEmpty());
+    QCOMPARE(hostEntries(s.work()), QStringList{u"antigo.doc"_s});
+    QCOMPARE(s.prefix.read(u"c:\\tavelin\\trab\\antigo.doc"_s), QByteArray("earlier plaintext"));
     QVERIFY(s.listing());
     QVERIFY(s.boxes.unexpected().isEmpty());
 }

@@ -114,7 +114,10 @@ private Q_SLOTS:
     void encryptStopsInOrder();
     void encryptStartsTool_data();
     void encryptStartsTool();
-    void encryptTakesFolderShownNow();
+    void unreadableKeyFile_data();
+    void unreadableKeyFile();
+    void encryptTakesAcceptedFolder_data();
+    void encryptTakesAcceptedFolder();
 };
 
 void TestFileEncryption::openingListsPlainFiles_data()
@@ -369,7 +372,7 @@ void TestFileEncryption::encryptStopsInOrder_data()
         << QStringList{Ana, Beto} << Ana << Beto << "carta.doc" << true << QList<int>{win::IdYes, win::IdNo}
         << QStringList{overwriteQuestion(QStringLiteral("carta")),
                        confirmation(QStringLiteral("carta.doc"), Ana, Beto)}
-        << true << false;
+        << true << true;
     QTest::newRow("no old output, confirmation No")
         << QStringList{Ana, Beto} << Ana << Beto << "rel.ano.doc" << false << QList<int>{win::IdNo}
         << QStringList{confirmation(QStringLiteral("rel.ano.doc"), Ana, Beto)} << true << false;
@@ -516,23 +519,85 @@ void TestFileEncryption::encryptStartsTool()
     }
 }
 
-void TestFileEncryption::encryptTakesFolderShownNow()
+// A main-key file that is there but cannot be read is no key "not chosen yet": the message
+// says which file and why, and nothing else happens.
+void TestFileEncryption::unreadableKeyFile_data()
 {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("device"); // a link to /dev/zero rather than a file over the bound
+    QTest::addColumn<QString>("reason");
+
+    const QString over =
+        QStringLiteral("arquivo grande demais: mais de %1 bytes").arg(win::fs::DataFileBound);
+    QTest::newRow("signing key file linked to /dev/zero")
+        << tav::paths::SignKeyFile << true << QStringLiteral("não é um arquivo comum");
+    QTest::newRow("destination key file over the bound") << tav::paths::DestKeyFile << false << over;
+}
+
+void TestFileEncryption::unreadableKeyFile()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, device);
+    QFETCH(QString, reason);
+
+    standardSetup();
+    choose(QStringLiteral("carta.doc"));
+    prefix->makeUnreadable(file, device, win::fs::DataFileBound + 1);
+    QFile::remove(prefix->logPath());
+
+    boxes->expectOk();
+    menu->c.Command3->click();
+
+    QCOMPARE(
+        boxes->texts(),
+        QStringList{QStringLiteral("Não foi possível ler a chave principal em %1 (%2).").arg(file, reason)});
+    QVERIFY(readToolCalls(prefix->logPath()).isEmpty());
+}
+
+// Reopened (on PlainFolder again) and closed with "FECHA": the file encrypted is the one
+// accepted, in the folder it was accepted in, not a file of that name where Dir1 stands now.
+void TestFileEncryption::encryptTakesAcceptedFolder_data()
+{
+    QTest::addColumn<QString>("plainAtAccept");
+    QTest::addColumn<QString>("subfolder");
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<QString>("source");
+
+    QTest::newRow("another plain folder, same name in the new one")
+        << "C:\\OUTRA\\" << QString() << "carta.doc"
+        << "C:\\OUTRA\\carta.doc";
+    QTest::newRow("a subfolder, no such name above") << Plain << "C:\\DADOS\\SUB"
+                                                     << "memo.txt"
+                                                     << "C:\\DADOS\\SUB\\memo.txt";
+}
+
+void TestFileEncryption::encryptTakesAcceptedFolder()
+{
+    QFETCH(QString, plainAtAccept);
+    QFETCH(QString, subfolder);
+    QFETCH(QString, document);
+    QFETCH(QString, source);
+
     standardSetup();
     prefix->write(QStringLiteral("C:\\OUTRA\\carta.doc"), "elsewhere");
-    tav::app().PlainFolder = QStringLiteral("C:\\OUTRA\\");
-    choose(QStringLiteral("carta.doc"));
-    // Reopened on another plain folder and closed: the accepted name is taken from there.
+    prefix->write(QStringLiteral("C:\\DADOS\\SUB\\memo.txt"), "below");
+    tav::app().PlainFolder = plainAtAccept;
+    menu->c.Command1->click();
+    if (!subfolder.isEmpty())
+        QVERIFY(menu->c.Dir1->setPath(subfolder));
+    QVERIFY(menu->c.File1->activateFile(document));
+    expectPanel(false);
     tav::app().PlainFolder = Plain;
     menu->c.Command1->click();
+    QCOMPARE(menu->c.Dir1->path(), QStringLiteral("C:\\DADOS"));
     menu->c.Command2->click();
 
     boxes->expectYes();
     menu->c.Command3->click();
 
+    QCOMPARE(boxes->texts(), QStringList{confirmation(document, Ana, Beto)});
     QTRY_COMPARE(encryptCalls(readToolCalls(prefix->logPath())).size(), 1);
-    QCOMPARE(encryptCalls(readToolCalls(prefix->logPath()))[0].split(u'|').value(1),
-             QStringLiteral("C:\\DADOS\\carta.doc"));
+    QCOMPARE(encryptCalls(readToolCalls(prefix->logPath()))[0].split(u'|').value(1), source);
 }
 
 QTEST_MAIN(TestFileEncryption)

@@ -57,6 +57,11 @@ private Q_SLOTS:
     void removeMatching();
     void removeRefusesReadOnly();
     void length();
+    void onlyRegularFiles_data();
+    void onlyRegularFiles();
+    void readsWithinBound_data();
+    void readsWithinBound();
+    void sameFolder();
 
 private:
     bool requireXattrs();
@@ -354,6 +359,100 @@ void TestWinFs::length()
     const auto bytes = fs::readBytes(QStringLiteral("c:\\dados\\cinco"));
     QVERIFY(bytes.has_value());
     QCOMPARE(*bytes, QByteArray("12345"));
+}
+
+// Opening a FIFO for reading waits for a writer, and a device may never end: the program's
+// copies and reads take regular files only, and refuse the rest at once.
+void TestWinFs::onlyRegularFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO") << QStringLiteral("fifo");
+    QTest::newRow("link to /dev/zero") << QStringLiteral("zero");
+    QTest::newRow("link to /dev/null") << QStringLiteral("null");
+}
+
+void TestWinFs::onlyRegularFiles()
+{
+    QFETCH(QString, kind);
+    const QString source = c(QStringLiteral("dados/x.pgp"));
+    if (kind == QStringLiteral("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(source).constData(), 0600), 0);
+    else
+        QVERIFY(QFile::link(QStringLiteral("/dev/") + kind, source));
+    m_prefix->makeFile(QStringLiteral("dados/alvo.pgp"), "antigo");
+
+    const Status copied = fs::copy(QStringLiteral("C:\\DADOS\\X.PGP"), QStringLiteral("C:\\DADOS\\alvo.pgp"));
+    QVERIFY(!copied);
+    QCOMPARE(copied.error, QStringLiteral("não é um arquivo comum"));
+    QCOMPARE(hostBytes(c(QStringLiteral("dados/alvo.pgp"))), QByteArray("antigo"));
+
+    Status read;
+    QVERIFY(!fs::readBytes(QStringLiteral("C:\\DADOS\\X.PGP"), &read));
+    QCOMPARE(read.error, QStringLiteral("não é um arquivo comum"));
+    QVERIFY(!fs::readLines(QStringLiteral("C:\\DADOS\\X.PGP")));
+    QVERIFY(!fs::readPrefix(QStringLiteral("C:\\DADOS\\X.PGP"), 10));
+    QCOMPARE(fs::readableFile(QStringLiteral("C:\\DADOS\\X.PGP")).error,
+             QStringLiteral("não é um arquivo comum"));
+    // A regular file, also through a link, is what they take.
+    QVERIFY(fs::readableFile(QStringLiteral("C:\\DADOS\\alvo.pgp")));
+    QVERIFY(!fs::readableFile(QStringLiteral("C:\\DADOS\\nada.pgp")));
+    QVERIFY(!fs::readableFile(QStringLiteral("C:\\DADOS\\SUB.TXT")));
+}
+
+// A file is read no further than the bound its caller gives, plus one byte to tell a file
+// that just fits from one that holds more.
+void TestWinFs::readsWithinBound_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<qint64>("bound");
+    QTest::newRow("empty") << qint64(0) << qint64(10);
+    QTest::newRow("below the bound") << qint64(5) << qint64(10);
+    QTest::newRow("at the bound") << qint64(10) << qint64(10);
+    QTest::newRow("one byte over") << qint64(11) << qint64(10);
+    QTest::newRow("far over") << qint64(1) << qint64(0);
+    QTest::newRow("larger than a first buffer") << qint64(300000) << qint64(200000);
+}
+
+void TestWinFs::readsWithinBound()
+{
+    QFETCH(qint64, size);
+    QFETCH(qint64, bound);
+    QByteArray content(size, 'x');
+    for (qint64 i = 0; i < size; ++i)
+        content[i] = char('a' + i % 26);
+    m_prefix->makeFile(QStringLiteral("dados/f.txt"), content);
+    const QString path = QStringLiteral("C:\\DADOS\\F.TXT");
+
+    Status status;
+    const auto whole = fs::readBytes(path, &status, bound);
+    bool more = false;
+    const auto prefix = fs::readPrefix(path, bound, nullptr, &more);
+    QVERIFY(prefix.has_value());
+    QCOMPARE(*prefix, content.left(bound));
+    QCOMPARE(more, size > bound);
+    if (size > bound) {
+        QVERIFY(!whole);
+        QCOMPARE(status.error, QStringLiteral("arquivo grande demais: mais de %1 bytes").arg(bound));
+    } else {
+        QVERIFY(whole.has_value());
+        QCOMPARE(*whole, content);
+        QVERIFY(status);
+    }
+}
+
+// The same folder by any of its names: another spelling, another drive, a link.
+void TestWinFs::sameFolder()
+{
+    m_prefix->makeFolders({QStringLiteral("dados/trab")});
+    m_prefix->addDrive(u'q', c(QStringLiteral("dados")));
+    QVERIFY(QFile::link(c(QStringLiteral("dados/trab")), c(QStringLiteral("atalho"))));
+    const QString trab = QStringLiteral("C:\\dados\\trab");
+    QVERIFY(fs::sameFolder(trab, QStringLiteral("c:\\DADOS\\TRAB\\")));
+    QVERIFY(fs::sameFolder(trab, QStringLiteral("Q:\\trab")));
+    QVERIFY(fs::sameFolder(trab, QStringLiteral("C:\\atalho")));
+    QVERIFY(!fs::sameFolder(trab, QStringLiteral("C:\\dados")));
+    QVERIFY(!fs::sameFolder(trab, QStringLiteral("C:\\dados\\nada")));
+    QVERIFY(!fs::sameFolder(trab, QString()));
 }
 
 QTEST_GUILESS_MAIN(TestWinFs)

@@ -89,6 +89,17 @@ void TempPrefix::addDrive(QChar letter, const QString &hostTarget) const
     QFile::link(hostTarget, link);
 }
 
+void TempPrefix::makeUnreadable(const QString &winPath, bool device, qint64 size) const
+{
+    const QString h = host(winPath);
+    QFile::remove(h);
+    QFile f(h);
+    const bool made =
+        device ? QFile::link(QStringLiteral("/dev/zero"), h) : f.open(QIODevice::WriteOnly) && f.resize(size);
+    if (!made)
+        qFatal("cannot make test file %s", qPrintable(h));
+}
+
 void TempPrefix::installFakePgp() const
 {
     const QString link = host(QStringLiteral("c:\\tavelin")) + QStringLiteral("/pgp");

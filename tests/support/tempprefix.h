@@ -24,6 +24,9 @@ public:
     void makeFolder(const QString &winPath) const;
     // Add a drive letter whose link points at target (a host path, existing or not).
     void addDrive(QChar letter, const QString &hostTarget) const;
+    // Replace a file with one that no data file may be: a link to /dev/zero (device), or a
+    // sparse file of `size` bytes, which spends no disk.
+    void makeUnreadable(const QString &winPath, bool device, qint64 size) const;
     // Put the fake tool at c:\tavelin\pgp, where the program finds it first.
     void installFakePgp() const;
     // Route visible windows through the fake terminal (sets TAVELIN_TERMINAL).

@@ -1,0 +1,83 @@
+// One program per prefix: a second start on the same prefix is told so and gets no lock,
+// another prefix is free, and the lock goes with the program, not with what it started.
+#include "app/instancelock.h"
+#include "platform/paths/drives.h"
+#include "tests/support/scriptedmessages.h"
+#include "tests/support/tempprefix.h"
+
+#include <QProcess>
+#include <QTest>
+
+#include <memory>
+
+using tavtest::ScriptedMessages;
+using tavtest::TempPrefix;
+
+class TestInstanceLock : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void secondStartRefused();
+    void otherPrefixFree();
+    void childrenDoNotKeepTheLock();
+};
+
+void TestInstanceLock::secondStartRefused()
+{
+    TempPrefix prefix;
+    ScriptedMessages boxes;
+    std::unique_ptr<tav::InstanceLock> first = tav::lockPrefix();
+    QVERIFY(first);
+    QVERIFY(boxes.boxes().isEmpty());
+
+    boxes.expectOk();
+    QVERIFY(!tav::lockPrefix());
+    QCOMPARE(
+        boxes.texts(),
+        QStringList{QStringLiteral("O TAVELIN já está aberto com a pasta %1. Use a janela que já está "
+                                   "aberta: dois TAVELIN na mesma pasta apagariam os arquivos um do outro.")
+                        .arg(win::Drives::prefix())});
+
+    // Once the first program has ended, the next start goes ahead.
+    first.reset();
+    QVERIFY(tav::lockPrefix());
+    QCOMPARE(boxes.boxes().size(), 1);
+    QVERIFY(boxes.unexpected().isEmpty());
+}
+
+void TestInstanceLock::otherPrefixFree()
+{
+    ScriptedMessages boxes;
+    std::unique_ptr<tav::InstanceLock> first;
+    {
+        TempPrefix one;
+        first = tav::lockPrefix();
+        QVERIFY(first);
+        TempPrefix two;
+        QVERIFY(tav::lockPrefix());
+    }
+    QVERIFY(boxes.boxes().isEmpty());
+}
+
+void TestInstanceLock::childrenDoNotKeepTheLock()
+{
+    TempPrefix prefix;
+    ScriptedMessages boxes;
+    std::unique_ptr<tav::InstanceLock> lock = tav::lockPrefix();
+    QVERIFY(lock);
+    // A tool window the program started may outlive it.
+    QProcess child;
+    child.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    QVERIFY(child.waitForStarted());
+    lock.reset();
+
+    const bool free = bool(tav::lockPrefix());
+    child.kill();
+    child.waitForFinished();
+    QVERIFY(free);
+    QVERIFY(boxes.boxes().isEmpty());
+}
+
+QTEST_MAIN(TestInstanceLock)
+#include "tst_instancelock.moc"
