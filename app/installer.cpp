@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tav {
@@ -146,6 +147,28 @@ void installPrefix(const InstallSources &sources)
             QStringLiteral("Não foi possível pôr o pgp em c:\\tavelin (") + linked.error +
                 QStringLiteral("). As operações com chaves e arquivos criptografados não funcionarão."),
             OkStyle);
+}
+
+QString defaultHomeLink()
+{
+    if (qEnvironmentVariableIsSet("TAVELIN_PREFIX"))
+        return {};
+    return QDir::homePath() + QStringLiteral("/TAVELIN");
+}
+
+win::Status linkInstallFolder(const QString &link)
+{
+    if (link.isEmpty() || win::fs::exists(paths::WorkFolder, win::fs::Kind::Folder))
+        return {};
+    struct stat st;
+    if (::lstat(QFile::encodeName(link).constData(), &st) == 0)
+        return {};
+    const QString target = win::toHost(paths::InstallFolder);
+    if (!QFileInfo(target).isDir())
+        return win::Status::failure(target + QStringLiteral(" não existe"));
+    if (::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) != 0)
+        return win::Status::fromErrno(errno);
+    return {};
 }
 
 } // namespace tav

@@ -20,6 +20,8 @@ std::unique_ptr<Form1> openMainMenu()
     QApplication::setFont(font);
 
     installPrefix(defaultInstallSources());
+    // A link that cannot be made costs only the shortcut; the README says where the files are.
+    linkInstallFolder(defaultHomeLink());
     return std::make_unique<Form1>();
 }
 

@@ -1,5 +1,5 @@
-# Shared by run.sh and test.sh: the Debian 12 packages the build and the tests need, and the
-# build itself. Sourced, not run.
+# Shared by run.sh and test.sh: the Debian 12 packages the build, the tests and the package
+# check need, and the build itself. Sourced, not run.
 
 TAVELIN_SOURCE=$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$TAVELIN_SOURCE/build}
@@ -9,7 +9,7 @@ PACKAGES=(
   qt6-base-dev libgl-dev fonts-dejavu-core
   libgpgmepp-dev libgpgme-dev gnupg gpg-agent
   xterm xvfb xauth attr
-  xdotool imagemagick dpkg-dev
+  xdotool imagemagick dpkg-dev lintian
 )
 
 # Installs the packages that are missing, with sudo unless we are root.

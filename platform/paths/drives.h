@@ -20,7 +20,9 @@ public:
     // environment again. For tests and for a second prefix in one process.
     static void reset();
 
-    // Letters of the drives present in dosdevices, lower case, sorted.
+    // Letters of the drives present in dosdevices, lower case, sorted. Removable volumes the
+    // desktop has mounted (/media/USER/NAME, /run/media/USER/NAME) are linked first, from d:
+    // on; the link of one no longer mounted is taken away.
     static QList<QChar> letters();
     // Host folder of a drive, or empty when there is no such drive. The link's target is
     // returned even when it is missing; see isReadable.

@@ -360,6 +360,12 @@ void DriveList::setDrive(QChar letter)
     Q_EMIT change();
 }
 
+void DriveList::showPopup()
+{
+    refreshDrives();
+    QComboBox::showPopup();
+}
+
 void DriveList::refreshDrives()
 {
     m_updating = true;

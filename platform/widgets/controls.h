@@ -100,6 +100,9 @@ public:
     QString driveText() const; // the entry's text, "c: [drive_c]"
     void setDrive(QChar letter);
     void refreshDrives();
+    // Opening the list reads the drives again: a pendrive plugged in since shows up, and one
+    // pulled out is gone.
+    void showPopup() override;
 
 Q_SIGNALS:
     void change();

@@ -100,6 +100,7 @@ private Q_SLOTS:
 
     void driveListEntries();
     void driveListChange();
+    void driveListFollowsPendrive();
 
     void dirListChange_data();
     void dirListChange();
@@ -382,6 +383,37 @@ void TestControls::driveListChange()
         QVERIFY2(change.count() == step.changes, step.what);
         QVERIFY2(drives->driveText().startsWith(QString(step.drive) + u':'), step.what);
     }
+}
+
+// A pendrive plugged in while a window stands open shows up when the list is opened; pulled
+// out while it is the chosen drive, it goes, and the list falls back to the first drive.
+void TestControls::driveListFollowsPendrive()
+{
+    m_prefix->useMountRoots();
+    QWidget window;
+    auto *drives = new DriveList(QStringLiteral("Drive1"), &window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy change(drives, &DriveList::change);
+    const QString pen = m_prefix->scratch() + QStringLiteral("/media/PEN");
+    QVERIFY(QDir().mkpath(pen));
+
+    drives->showPopup();
+    drives->hidePopup();
+    QCOMPARE(comboTexts(*drives), (QStringList{QStringLiteral("c: [drive_c]"), QStringLiteral("d: [PEN]"),
+                                               QStringLiteral("h: [home]"), QStringLiteral("q: [sem-midia]"),
+                                               QStringLiteral("z: [/]")}));
+    drives->setCurrentIndex(1);
+    QCOMPARE(drives->drive(), QChar(u'd'));
+    QCOMPARE(change.count(), 1);
+
+    QVERIFY(QDir(pen).removeRecursively());
+    drives->showPopup();
+    drives->hidePopup();
+    QCOMPARE(comboTexts(*drives), (QStringList{QStringLiteral("c: [drive_c]"), QStringLiteral("h: [home]"),
+                                               QStringLiteral("q: [sem-midia]"), QStringLiteral("z: [/]")}));
+    QCOMPARE(drives->drive(), QChar(u'c'));
+    QCOMPARE(change.count(), 2);
 }
 
 void TestControls::dirListChange_data()
