@@ -256,7 +256,8 @@ void Form3::Drive1Change()
 
 void Form3::File1DblClick()
 {
-    const QString name = trimSpaces(File1->fileName());
+    // The name as the list gives it: " lead.asc" and "lead.asc" are two files here.
+    const QString name = File1->fileName();
     if (name.isEmpty())
         return;
     const QString folder = Dir1->path();

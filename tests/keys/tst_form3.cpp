@@ -668,21 +668,33 @@ void TestForm3::keyGeneration()
 void TestForm3::keyAdd_data()
 {
     QTest::addColumn<QString>("folder"); // where the user goes after the panel opened
+    QTest::addColumn<QString>("file");   // the name double-clicked there
     QTest::addColumn<QString>("expectedPath");
     QTest::newRow("key-copy folder") << ""
+                                     << "PARC.asc"
                                      << "C:\\CHAVES\\PARC.asc";
     QTest::newRow("drive root") << "X:\\"
+                                << "PARC.asc"
                                 << "X:\\PARC.asc";
+    // Beside PARC.asc on the stick: the name with its spaces is another file.
+    QTest::newRow("name with a leading space") << "X:\\"
+                                               << " PARC.asc"
+                                               << "X:\\ PARC.asc";
+    QTest::newRow("name with a trailing space") << "X:\\"
+                                                << "PARC.asc "
+                                                << "X:\\PARC.asc ";
 }
 
 void TestForm3::keyAdd()
 {
     QFETCH(QString, folder);
+    QFETCH(QString, file);
     QFETCH(QString, expectedPath);
 
     const QString stick = m_prefix->root() + QStringLiteral("/stick");
     QVERIFY(QDir().mkpath(stick));
     QFile::copy(m_prefix->host(QStringLiteral("C:\\CHAVES\\PARC.asc")), stick + QStringLiteral("/PARC.asc"));
+    QFile::copy(m_prefix->host(QStringLiteral("C:\\CHAVES\\PARC.asc")), stick + u'/' + file);
     m_prefix->addDrive(u'x', stick);
 
     auto *dir1 = control<win::DirList>(QStringLiteral("Dir1"));
@@ -697,7 +709,7 @@ void TestForm3::keyAdd()
         QVERIFY(dir1->setPath(folder));
 
     QSignalSpy hideForm2(m_form.data(), &tav::Form3::hideForm2Requested);
-    QVERIFY(file1->activateFile(QStringLiteral("PARC.asc")));
+    QVERIFY(file1->activateFile(file));
     QCOMPARE(hideForm2.size(), 1);
     QCOMPARE(shown(), QStringList());
     QTRY_COMPARE(calls().size(), 1);
