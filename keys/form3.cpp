@@ -228,7 +228,15 @@ void Form3::Command2Click()
 
 void Form3::Command9Click()
 {
-    Dir1->setPath(app().KeyCopyFolder);
+    const QString folder = app().KeyCopyFolder;
+    if (folder.isEmpty() || !Dir1->setPath(folder)) {
+        // The list would otherwise go on showing some other folder as if it were this one,
+        // or a folder that is gone.
+        win::msgBox(folder.isEmpty() ? QStringLiteral("Não há pasta default para este tipo de arquivo.")
+                                     : QStringLiteral("Pasta não encontrada: ") + folder,
+                    OkStyle);
+        Dir1->climbToExisting();
+    }
     // Standing there already, Dir1 raises no Change, and File1 would show the folder as it
     // was when last read: a partner's copy saved there since would be missing.
     Dir1Change();

@@ -96,6 +96,8 @@ private Q_SLOTS:
     void keyGeneration();
     void keyAdd_data();
     void keyAdd();
+    void keyCopyFolderMissing_data();
+    void keyCopyFolderMissing();
     void unreadableDrive();
 
     void keyList();
@@ -715,6 +717,62 @@ void TestForm3::keyAdd()
     QTRY_COMPARE(calls().size(), 1);
     QCOMPARE(calls().at(0).args, QStringList({QStringLiteral("-ka"), expectedPath}));
     QCOMPARE(calls().at(0).mode, QStringLiteral("normal"));
+}
+
+void TestForm3::keyCopyFolderMissing_data()
+{
+    QTest::addColumn<QString>("keyCopyFolder");
+    QTest::addColumn<bool>("shownBefore"); // the directory list stood on it before it went
+    QTest::addColumn<QString>("removed");  // the folder removed behind the window's back
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("listed"); // the folder the two lists show afterwards
+
+    QTest::newRow("removed while shown") << "C:\\CHAVES\\" << true << "C:\\CHAVES"
+                                         << "Pasta não encontrada: C:\\CHAVES\\"
+                                         << "C:\\";
+    QTest::newRow("removed, a folder deep") << "C:\\A\\B\\" << true << "C:\\A\\B"
+                                            << "Pasta não encontrada: C:\\A\\B\\"
+                                            << "C:\\A";
+    QTest::newRow("never there") << "C:\\NAOHA\\" << false << ""
+                                 << "Pasta não encontrada: C:\\NAOHA\\"
+                                 << "C:\\CHAVES";
+    QTest::newRow("unknown drive") << "Q:\\CHAVES\\" << false << ""
+                                   << "Pasta não encontrada: Q:\\CHAVES\\"
+                                   << "C:\\CHAVES";
+    QTest::newRow("no default") << "" << false << ""
+                                << "Não há pasta default para este tipo de arquivo."
+                                << "C:\\CHAVES";
+}
+
+void TestForm3::keyCopyFolderMissing()
+{
+    QFETCH(QString, keyCopyFolder);
+    QFETCH(bool, shownBefore);
+    QFETCH(QString, removed);
+    QFETCH(QString, message);
+    QFETCH(QString, listed);
+
+    auto *dir1 = control<win::DirList>(QStringLiteral("Dir1"));
+    auto *file1 = control<win::FileList>(QStringLiteral("File1"));
+    if (shownBefore) {
+        m_prefix->write(keyCopyFolder + QStringLiteral("velha.asc"), "x");
+        QVERIFY(dir1->setPath(keyCopyFolder));
+        QVERIFY(file1->files().contains(QStringLiteral("velha.asc")));
+    }
+    if (!removed.isEmpty())
+        QVERIFY(QDir(m_prefix->host(removed)).removeRecursively());
+    tav::app().KeyCopyFolder = keyCopyFolder;
+
+    m_boxes->expectOk();
+    m_form->Command9Click();
+
+    QCOMPARE(m_boxes->texts(), QStringList{message});
+    QCOMPARE(m_boxes->boxes().at(0).style, 0);
+    // The lists stand on a folder that exists, and say what is in it.
+    QCOMPARE(dir1->path(), listed);
+    QCOMPARE(file1->path(), listed);
+    QVERIFY(!file1->files().contains(QStringLiteral("velha.asc")));
+    QCOMPARE(shown(), panelSet(QStringLiteral("keyfile")));
 }
 
 void TestForm3::unreadableDrive()
