@@ -163,6 +163,9 @@ bool Form4::moveDirTo(const QString &folder)
     }
     if (!Dir1->setPath(folder)) {
         win::msgBox(QStringLiteral("Pasta não encontrada: ") + folder);
+        // The list stays where it was, unless that folder is gone too: "DIR default" must
+        // never find a missing folder to store.
+        Dir1->climbToExisting();
         return false;
     }
     return true;
@@ -188,6 +191,11 @@ void Form4::makeDefault(Kind kind)
     QString xpath = Dir1->path();
     if (xpath.isEmpty())
         return; // no drive could be read: there is no folder to store
+    // The folder shown may have been removed since; the next start could not find it.
+    if (!Dir1->climbToExisting() || Dir1->path() != xpath) {
+        win::msgBox(QStringLiteral("Pasta não encontrada: ") + xpath);
+        return;
+    }
     const win::Status status = subdireto(*info(kind).keyword, xpath);
     if (!status) {
         // The old default stays, in the file and in memory alike.

@@ -13,6 +13,7 @@
 #include "tests/support/tempprefix.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QSignalSpy>
@@ -60,6 +61,10 @@ private Q_SLOTS:
     void missingCategoryFolder_data();
     void missingCategoryFolder();
     void missingFolderAtOpening();
+    void vanishedFolderAtReopening();
+    void vanishedFolderNotStored();
+    void dirDefaultOutsideCp1252_data();
+    void dirDefaultOutsideCp1252();
     void doubleClickOnlyReports();
     void deleta_data();
     void deleta();
@@ -505,6 +510,88 @@ void TestForm4::missingFolderAtOpening()
     QCOMPARE(File1()->path(), shown);
     button(QStringLiteral("Command3"))->click();
     QCOMPARE(File1()->files(), QStringList{u"parceiro.asc"_s});
+}
+
+void TestForm4::vanishedFolderAtReopening()
+{
+    open();
+    button(QStringLiteral("Command1"))->click();
+    button(QStringLiteral("Command5"))->click();
+    QVERIFY(QDir(m_prefix->host(QStringLiteral("C:\\CRIPTO"))).removeRecursively());
+
+    m_msgs->expectOk();
+    open();
+    QCOMPARE(m_msgs->texts(), QStringList{u"Pasta não encontrada: C:\\CRIPTO\\"_s});
+    // Not the folder that is gone: the nearest one that exists.
+    QCOMPARE(Dir1()->path(), QStringLiteral("C:\\"));
+    QCOMPARE(File1()->path(), QStringLiteral("C:\\"));
+    QCOMPARE(Drive1()->drive(), QChar(u'c'));
+
+    // "DIR default" can then only store a folder that exists.
+    m_msgs->clear();
+    m_msgs->expectOk();
+    button(QStringLiteral("Command6"))->click();
+    QCOMPARE(m_msgs->texts(), QStringList{u"Quando reiniciar o TAVELIN o default será: C:"_s});
+    QVERIFY(m_prefix->read(tav::paths::Defaults).startsWith("\"cripto  C:\"\r\n"));
+}
+
+void TestForm4::vanishedFolderNotStored()
+{
+    open();
+    button(QStringLiteral("Command1"))->click();
+    QVERIFY(Dir1()->openEntry(QStringLiteral("SUB")));
+    QVERIFY(QDir(m_prefix->host(QStringLiteral("C:\\CRIPTO\\SUB"))).removeRecursively());
+
+    m_msgs->expectOk();
+    button(QStringLiteral("Command6"))->click();
+    QCOMPARE(m_msgs->texts(), QStringList{u"Pasta não encontrada: C:\\CRIPTO\\SUB"_s});
+    QCOMPARE(m_prefix->read(tav::paths::Defaults), kDefaults);
+    QVERIFY(!m_prefix->exists(tav::paths::DefaultsCopy));
+    QCOMPARE(tav::app().CryptFolder, QStringLiteral("C:\\CRIPTO\\"));
+    QCOMPARE(Dir1()->path(), QStringLiteral("C:\\CRIPTO"));
+    QCOMPARE(File1()->files(), (QStringList{u"a.pgp"_s, u"B.PGP"_s}));
+}
+
+void TestForm4::dirDefaultOutsideCp1252_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("Greek") << u"C:\\Ωmega"_s << false;
+    QTest::newRow("Japanese") << u"C:\\DADOS\\文書"_s << false;
+    QTest::newRow("one character outside") << u"C:\\Ação€ŁX"_s << false;
+    QTest::newRow("CP1252 accents and euro") << u"C:\\Ação€"_s << true;
+}
+
+void TestForm4::dirDefaultOutsideCp1252()
+{
+    QFETCH(QString, folder);
+    QFETCH(bool, stored);
+    m_prefix->makeFolder(folder);
+
+    open();
+    button(QStringLiteral("Command2"))->click();
+    QVERIFY(Dir1()->setPath(folder));
+    QCOMPARE(Dir1()->path(), folder);
+    m_msgs->expectOk();
+    button(QStringLiteral("Command7"))->click();
+
+    QCOMPARE(m_msgs->texts().size(), 1);
+    const QString text = m_msgs->texts().first();
+    if (stored) {
+        QCOMPARE(text, u"Quando reiniciar o TAVELIN o default será: "_s + folder);
+        QCOMPARE(tav::app().PlainFolder, folder + u'\\');
+        // The next start finds the same folder.
+        tav::resetAppState();
+        QVERIFY(tav::LoadFolderDefaults());
+        QCOMPARE(tav::app().PlainFolder, folder + u'\\');
+        return;
+    }
+    QVERIFY2(
+        text.startsWith(u"O default não foi gravado em c:\\tavelin\\diretori (o nome da pasta "_s + folder),
+        qPrintable(text));
+    QCOMPARE(m_prefix->read(tav::paths::Defaults), kDefaults);
+    QVERIFY(!m_prefix->exists(tav::paths::DefaultsCopy));
+    QCOMPARE(tav::app().PlainFolder, QStringLiteral("C:\\DADOS\\"));
 }
 
 void TestForm4::doubleClickOnlyReports()
