@@ -3,6 +3,7 @@
 #include "pgp/beside.h"
 #include "pgp/console.h"
 #include "pgp/gnupg.h"
+#include "pgp/keyringattrs.h"
 #include "pgp/names.h"
 #include "pgp/options.h"
 #include "pgp/sampling.h"
@@ -51,6 +52,7 @@ int fail(const QString &message)
 struct Session
 {
     QString home;
+    KeyringAttributes keyrings; // put back when the session ends, after GnuPG is done
     std::unique_ptr<GpgME::Context> ctx;
     PassphrasePrompt passphrase;
 
@@ -60,6 +62,7 @@ struct Session
         if (!h)
             return false;
         home = *h;
+        keyrings.remember(home);
         ctx = openContext(home, error);
         if (!ctx)
             return false;

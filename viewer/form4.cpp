@@ -8,8 +8,11 @@
 #include "platform/widgets/controls.h"
 #include "platform/widgets/messages.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QScopedValueRollback>
+
+#include <sys/stat.h>
 
 namespace tav {
 namespace {
@@ -29,6 +32,26 @@ const KindInfo &info(int kind)
         {&AppState::KeyCopyFolder, &viewer::KeyCopyFilePattern, &KeyCopyKeyword},
     };
     return kinds[kind];
+}
+
+// Whether a file is one of the tool's keyrings, by whichever name or drive it was reached.
+// Start-up hides them, but the tool writes a new keyring at each change of keys and the
+// mark may not survive; pubring.pgp deleted would take every public key with it.
+bool isToolKeyring(const QString &winPath)
+{
+    const auto identity = [](const QString &path, struct stat *st) {
+        const QString host = win::toHost(path);
+        return !host.isEmpty() && ::stat(QFile::encodeName(host).constData(), st) == 0;
+    };
+    struct stat file;
+    if (!identity(winPath, &file))
+        return false;
+    for (const QString &ring : {paths::SecRing, paths::PubRing}) {
+        struct stat st;
+        if (identity(ring, &st) && st.st_dev == file.st_dev && st.st_ino == file.st_ino)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -250,6 +273,11 @@ void Form4::Command4Click()
     const QString target = Dir1->path() + app().PathSep + name;
     if (!win::fs::exists(target, win::fs::Kind::File)) {
         win::msgBox(QStringLiteral("Arquivo já foi deletado"));
+        return;
+    }
+    if (isToolKeyring(target)) {
+        win::msgBox(QStringLiteral("O arquivo ") + target +
+                    QStringLiteral(" é um chaveiro do programa de criptografia: não pode ser deletado."));
         return;
     }
     if (win::msgBox(QStringLiteral("Voce quer DELETAR o arquivo: ") + target, ConfirmStyle, AlertTitle) !=

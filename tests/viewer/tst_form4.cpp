@@ -70,6 +70,8 @@ private Q_SLOTS:
     void deleta();
     void readOnlyFileNotDeleted();
     void hiddenFilesNeverListed();
+    void keyringNeverDeleted_data();
+    void keyringNeverDeleted();
     void reopenKeepsCategory();
     void frameCloseStartsAfresh();
     void brokenDrive_data();
@@ -726,6 +728,51 @@ void TestForm4::hiddenFilesNeverListed()
     button(QStringLiteral("Command4"))->click();
     QCOMPARE(m_msgs->texts(), QStringList{u"Arquivo não selecionado!!!"_s});
     QVERIFY(m_prefix->exists(tav::paths::SecRing));
+}
+
+void TestForm4::keyringNeverDeleted_data()
+{
+    QTest::addColumn<QString>("cryptFolder");
+    QTest::addColumn<QString>("name");
+    // GnuPG rewrote the keyring during the session and the hidden mark went with the old file.
+    QTest::newRow("pubring.pgp") << u"c:\\tavelin\\"_s << u"pubring.pgp"_s;
+    QTest::newRow("secring.pgp") << u"c:\\tavelin\\"_s << u"secring.pgp"_s;
+    QTest::newRow("through another drive") << u"K:\\"_s << u"pubring.pgp"_s;
+}
+
+void TestForm4::keyringNeverDeleted()
+{
+    QFETCH(QString, cryptFolder);
+    QFETCH(QString, name);
+    m_prefix->write(tav::paths::SecRing, "s");
+    m_prefix->write(tav::paths::PubRing, "p");
+    m_prefix->write(QStringLiteral("c:\\tavelin\\visivel.pgp"), "v");
+    m_prefix->addDrive(u'k', m_prefix->host(tav::paths::InstallFolder));
+    tav::app().CryptFolder = cryptFolder;
+
+    open();
+    QVERIFY(File1()->files().contains(name));
+    File1()->setFileName(name);
+    m_msgs->expectOk();
+    button(QStringLiteral("Command4"))->click();
+
+    tav::SetPathSeparator(Dir1()->path());
+    const QString target = Dir1()->path() + tav::app().PathSep + name;
+    QCOMPARE(m_msgs->texts(),
+             QStringList{u"O arquivo "_s + target +
+                         u" é um chaveiro do programa de criptografia: não pode ser deletado."_s});
+    QCOMPARE(m_msgs->boxes().first().style, tav::OkStyle);
+    QVERIFY(m_prefix->exists(tav::paths::SecRing));
+    QVERIFY(m_prefix->exists(tav::paths::PubRing));
+    QVERIFY(File1()->files().contains(name));
+
+    // Any other file of the folder is deleted as before.
+    m_msgs->clear();
+    File1()->setFileName(QStringLiteral("visivel.pgp"));
+    m_msgs->expectYes();
+    button(QStringLiteral("Command4"))->click();
+    QVERIFY(!m_prefix->exists(QStringLiteral("c:\\tavelin\\visivel.pgp")));
+    QVERIFY(m_prefix->exists(tav::paths::PubRing));
 }
 
 void TestForm4::reopenKeepsCategory()
