@@ -105,6 +105,8 @@ private Q_SLOTS:
     void keyRemoval();
     void listingWithoutPublicKeys();
     void missingListing();
+    void failedListing_data();
+    void failedListing();
 
     void helpTopics_data();
     void helpTopics();
@@ -154,7 +156,7 @@ void TestForm3::cleanup()
     const QList<tavtest::Box> unexpected = m_boxes->unexpected();
     m_boxes.reset();
     m_prefix.reset();
-    for (const char *name : {"FAKEPGP_EXPORT", "FAKEPGP_HANG", "FAKEPGP_PUBLIST"})
+    for (const char *name : {"FAKEPGP_EXPORT", "FAKEPGP_HANG", "FAKEPGP_PUBLIST", "FAKEPGP_EXIT"})
         qunsetenv(name);
     QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.value(0).text));
     QVERIFY(QApplication::topLevelWidgets().isEmpty());
@@ -858,6 +860,43 @@ void TestForm3::missingListing()
     m_form->Command9Click();
     QCOMPARE(shown(), panelSet(QStringLiteral("keyfile")));
     m_boxes->clear();
+}
+
+void TestForm3::failedListing_data()
+{
+    QTest::addColumn<QByteArray>("script"); // "": the installed one, with a tool that fails
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("tool fails") << QByteArray()
+                                << "A lista de chaves c:\\tavelin\\chaves não foi gerada: "
+                                   "c:\\tavelin\\atualiza.bat terminou com erro (código 1).";
+    QTest::newRow("script fails after a partial listing")
+        << QByteArray(
+               "printf 'pub  1024/0A1B2C3D 2024/01/02 Metade <m@x>\\r\\n' > \"$PGPPATH/chaves\"\nexit 3\n")
+        << "A lista de chaves c:\\tavelin\\chaves não foi gerada: c:\\tavelin\\atualiza.bat terminou com "
+           "erro (código 3).";
+    QTest::newRow("script writes nothing") << QByteArray("exit 0\n")
+                                           << "A lista de chaves c:\\tavelin\\chaves não foi encontrada: o "
+                                              "programa de criptografia não a gerou.";
+}
+
+void TestForm3::failedListing()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QString, message);
+
+    // A listing of an earlier run, which the list must never show again.
+    m_prefix->write(QStringLiteral("c:\\tavelin\\chaves"), keyLine("pub", QStringLiteral("Velha <v@x>")));
+    if (script.isEmpty())
+        qputenv("FAKEPGP_EXIT", "1");
+    else
+        m_prefix->write(QStringLiteral("c:\\tavelin\\atualiza.bat"), script);
+    m_boxes->expectOk();
+    m_form->Command11Click();
+
+    QCOMPARE(m_boxes->texts(), QStringList{message});
+    QCOMPARE(shown(), panelSet(QStringLiteral("keylist")));
+    QCOMPARE(control<win::ListBox>(QStringLiteral("List2"))->count(), 0);
 }
 
 // ---- help
