@@ -217,12 +217,21 @@ void Form3::Command2Click()
                                                 WindowMode::Hidden, true, m_exportTimeoutMs);
     // A tool ended for taking too long may have left a file behind that it never finished:
     // no copy stood there before the run, so whatever is there now is that half copy.
-    if (run.timedOut)
+    if (run.timedOut) {
         win::fs::remove(copy);
-    if (!run.timedOut && win::fs::exists(copy, win::fs::Kind::File))
+        // Not that the key was missing: the tool was still at work, or waiting for an answer
+        // nobody could give, when the wait ended.
+        const int seconds = (m_exportTimeoutMs + 999) / 1000;
+        win::msgBox(QStringLiteral("COPIA AINDA NAO FOI GERADA\n\nO programa de criptografia não terminou "
+                                   "em %1 segundo%2 e foi encerrado.")
+                        .arg(seconds)
+                        .arg(seconds == 1 ? QString() : QStringLiteral("s")),
+                    OkStyle);
+    } else if (win::fs::exists(copy, win::fs::Kind::File)) {
         win::msgBox(QStringLiteral("Copia  ") + base + QStringLiteral(".asc  foi gerada"), OkStyle);
-    else
+    } else {
         win::msgBox(QStringLiteral("COPIA AINDA NAO FOI GERADA"), OkStyle);
+    }
     hidePanel();
 }
 

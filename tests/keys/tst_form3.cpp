@@ -652,7 +652,10 @@ void TestForm3::hangingExportIsBounded()
     m_form->Command2Click();
 
     QCOMPARE(calls().size(), 1);
-    QCOMPARE(m_boxes->texts().value(1), QStringLiteral("COPIA AINDA NAO FOI GERADA"));
+    // The classic message first, then why: the tool did not finish in time.
+    QCOMPARE(m_boxes->texts().value(1),
+             QStringLiteral("COPIA AINDA NAO FOI GERADA\n\nO programa de criptografia "
+                            "não terminou em 1 segundo e foi encerrado."));
     QVERIFY(!m_prefix->exists(QStringLiteral("C:\\CHAVES\\ORV.asc")));
     QCOMPARE(shown(), QStringList());
 }
