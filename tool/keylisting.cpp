@@ -46,8 +46,8 @@ QStringList ReadKeyListing(KeyKind kind)
     }
     const win::ProcessResult run = StartProcess(script, {}, WindowMode::Hidden, true);
     if (run.started && run.exitCode != 0)
-        return tell(QStringLiteral("A lista de chaves ") + paths::KeyListing + QStringLiteral(" não foi gerada: ") +
-                    script +
+        return tell(QStringLiteral("A lista de chaves ") + paths::KeyListing +
+                    QStringLiteral(" não foi gerada: ") + script +
                     QStringLiteral(" terminou com erro (código %1).").arg(run.exitCode));
 
     win::Status status;
