@@ -393,7 +393,12 @@ Status setAttributes(const QString &winPath, int attrs)
     const QString host = toHost(winPath);
     if (host.isEmpty())
         return Status::failure(QStringLiteral("unidade inexistente"));
-    const QByteArray h = enc(host);
+    return setHostAttributes(host, attrs);
+}
+
+Status setHostAttributes(const QString &hostPath, int attrs)
+{
+    const QByteArray h = enc(hostPath);
     struct stat st;
     if (::stat(h.constData(), &st) != 0)
         return Status::fromErrno(errno);

@@ -85,6 +85,7 @@ Status makeFolder(const QString &winPath);
 std::optional<int> attributes(const QString &winPath);
 std::optional<int> hostAttributes(const QString &hostPath);
 Status setAttributes(const QString &winPath, int attributes);
+Status setHostAttributes(const QString &hostPath, int attributes);
 
 // Length in bytes, or -1 when there is no such file.
 qint64 length(const QString &winPath);

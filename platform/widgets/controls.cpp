@@ -130,6 +130,12 @@ bool sameFolder(const QString &a, const QString &b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+// The folder that holds a folder; a drive's root ("C:\") is its own.
+QString parentFolder(const QString &winFolder)
+{
+    return winFolder.size() <= 3 ? winFolder : winFolder.left(qMax(3, int(winFolder.lastIndexOf(u'\\'))));
+}
+
 bool isHostFolder(const QString &host)
 {
     const QFileInfo info(host);
@@ -427,6 +433,21 @@ bool DirList::setPath(const QString &winPath)
     return true;
 }
 
+bool DirList::climbToExisting()
+{
+    if (m_path.isEmpty())
+        return false;
+    if (Drives::isReadable(m_path[0]) && isHostFolder(toHost(m_path)))
+        return true;
+    QString folder = m_path;
+    while (folder.size() > 3) {
+        folder = parentFolder(folder);
+        if (setPath(folder))
+            return true;
+    }
+    return false;
+}
+
 void DirList::refresh()
 {
     fill();
@@ -437,7 +458,7 @@ bool DirList::openEntry(const QString &name)
     if (m_path.isEmpty())
         return false;
     if (name == u"..")
-        return setPath(m_path.size() <= 3 ? m_path : m_path.left(qMax(3, int(m_path.lastIndexOf(u'\\')))));
+        return setPath(parentFolder(m_path));
     for (int i = 0; i < count(); ++i) {
         const QListWidgetItem *entry = item(i);
         if (entry->text().compare(name, Qt::CaseInsensitive) == 0)

@@ -125,6 +125,9 @@ public:
     // Move to a folder, or to a drive's current folder when given "d:" alone. False (and
     // nothing changes) when the folder does not exist or the drive cannot be read.
     bool setPath(const QString &winPath);
+    // When the folder shown has gone since, move to its nearest parent that still exists (at
+    // worst the drive's root), raising Change. True when the list stands on a folder that exists.
+    bool climbToExisting();
     void refresh();
     // A user's double click on the sub-folder `name` (or ".." for the parent).
     bool openEntry(const QString &name);

@@ -145,6 +145,7 @@ ProcessResult realStart(const ProcessRequest &request)
         endRun();
     }
     proc.waitForFinished(-1);
+    result.exitCode = proc.exitStatus() == QProcess::NormalExit && !result.timedOut ? proc.exitCode() : -1;
     return result;
 }
 

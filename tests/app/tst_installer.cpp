@@ -3,6 +3,8 @@
 // pgp command.
 #include "app/installer.h"
 #include "app/launch.h"
+#include "app/startup.h"
+#include "app/state/appstate.h"
 #include "app/state/fixedpaths.h"
 #include "platform/paths/drives.h"
 #include "tests/support/scriptedmessages.h"
@@ -70,6 +72,8 @@ private Q_SLOTS:
     void freshPrefixGetsTemplate();
     void existingInstallationUntouched();
     void existingFilesKept();
+    void incompleteInstallationCompleted_data();
+    void incompleteInstallationCompleted();
     void linkRefreshed_data();
     void linkRefreshed();
     void folderInPlaceOfLink();
@@ -123,6 +127,47 @@ void TestInstaller::existingFilesKept()
     QVERIFY(tav::copyTemplate(src.templ(), driveC(prefix)));
     QCOMPARE(readHost(driveC(prefix) + QStringLiteral("/autoexec.bat")), QByteArray("rem meu\r\n"));
     QVERIFY(QFileInfo::exists(driveC(prefix) + QStringLiteral("/tavelin/diretori")));
+}
+
+void TestInstaller::incompleteInstallationCompleted_data()
+{
+    QTest::addColumn<bool>("cutShort"); // else c:\tavelin was made by a pgp run
+    QTest::newRow("made by a pgp run") << false;
+    QTest::newRow("first start cut short") << true;
+}
+
+void TestInstaller::incompleteInstallationCompleted()
+{
+    QFETCH(bool, cutShort);
+    TempPrefix prefix; // has c:\tavelin already
+    prefix.write(tav::paths::InstallFolder + QStringLiteral("\\gpg.conf"),
+                 "keyring gnupg-ring:pubring.pgp\n");
+    if (cutShort)
+        prefix.write(tav::paths::Defaults, "\"cripto  D:\\MEU\"\r\n");
+    Sources src;
+    writeHost(src.templ() + QStringLiteral("/tavelin/lihelp"), "*ajuda*\r\n");
+    ScriptedMessages boxes;
+    tav::installPrefix(src.sources());
+
+    QVERIFY(boxes.boxes().isEmpty());
+    // What was missing is there...
+    QCOMPARE(prefix.read(tav::paths::HelpFile), QByteArray("*ajuda*\r\n"));
+    QVERIFY(QFileInfo(driveC(prefix) + QStringLiteral("/tavelin/cripto")).isDir());
+    QVERIFY(!QFileInfo::exists(driveC(prefix) + QStringLiteral("/tavelin/cripto/.keep")));
+    QCOMPARE(prefix.read(tav::paths::Defaults), cutShort ? QByteArray("\"cripto  D:\\MEU\"\r\n")
+                                                         : QByteArray("\"cripto  C:\\tavelin\\cripto\"\r\n"));
+    // ...and what was there is as it was.
+    QCOMPARE(prefix.read(tav::paths::InstallFolder + QStringLiteral("\\gpg.conf")),
+             QByteArray("keyring gnupg-ring:pubring.pgp\n"));
+    QVERIFY(QFileInfo(driveC(prefix) + QStringLiteral("/tavelin/pgp")).isSymLink());
+
+    // The start-up that follows finds its files, and the next start has nothing to add.
+    tav::resetAppState();
+    tav::runStartup();
+    QVERIFY2(boxes.boxes().isEmpty(), qPrintable(boxes.texts().join(u'\n')));
+    QCOMPARE(tav::app().HelpText, QStringLiteral("*ajuda*"));
+    tav::installPrefix(src.sources());
+    QVERIFY(boxes.boxes().isEmpty());
 }
 
 void TestInstaller::linkRefreshed_data()

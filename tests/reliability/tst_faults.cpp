@@ -336,10 +336,11 @@ void TestFaults::hangingExportIsBounded()
         QVERIFY(form.findChild<win::DirList *>(u"Dir1"_s)->setPath(u"C:\\CHAVES"_s));
         form.Command2Click();
     }
-    QCOMPARE(
-        boxes.texts(),
-        QStringList({u"Vou copiar a chave: Ana Souza <ana@x.com.br> criando o arquivo C:\\CHAVES\\ORV.asc"_s,
-                     u"COPIA AINDA NAO FOI GERADA"_s}));
+    QCOMPARE(boxes.texts(),
+             QStringList(
+                 {u"Vou copiar a chave: Ana Souza <ana@x.com.br> criando o arquivo C:\\CHAVES\\ORV.asc"_s,
+                  u"COPIA AINDA NAO FOI GERADA\n\nO programa de criptografia não terminou em 1 segundo e foi "
+                  u"encerrado."_s}));
     QVERIFY(boxes.unexpected().isEmpty());
     QFile f(pids);
     QVERIFY(f.open(QIODevice::ReadOnly));
