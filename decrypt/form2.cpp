@@ -128,7 +128,8 @@ void Form2::Form2Load()
 void Form2::openFromMenu()
 {
     m_dir1->setPath(app().CryptFolder);
-    show();
+    // Already open behind another window, it comes to the front.
+    win::bringToFront(this);
     enterListingMode();
 }
 
