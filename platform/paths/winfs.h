@@ -15,7 +15,10 @@
 
 namespace win {
 
-// The outcome of an operation that can fail: ok, or a short reason (the system's text).
+// The system's reason for an error number, in Portuguese.
+QString systemReason(int err);
+
+// The outcome of an operation that can fail: ok, or a short reason in Portuguese.
 struct Status
 {
     bool ok = true;
@@ -48,7 +51,7 @@ enum class Kind
 
 bool exists(const QString &winPath, Kind kind = Kind::Any);
 
-// Names (without folder) in a folder that match a pattern, sorted without regard to case.
+// Names (without folder) in a folder that match a pattern, in the order of compareNames.
 // The pattern is the last component of winPattern ("C:\TAVELIN\trab\*.*"); it may be a
 // ';'-separated list. Hidden and system entries are left out unless includeHidden.
 struct SearchOptions

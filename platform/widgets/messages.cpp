@@ -1,34 +1,48 @@
 #include "platform/widgets/messages.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
 
 namespace win {
 namespace {
+
+// The widest line of a box's text: the toolkit wraps a text wider than about half the screen
+// (500 pixels at most) at any character it likes, so our own lines stay below that, with room
+// for the icon and the margins.
+int messageWidth()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const int half = screen ? screen->availableGeometry().width() / 2 : 500;
+    return qMax(200, qMin(half, 500) - 120);
+}
+
+// A path that cannot stand on a line of its own goes on as many as it needs, each ending
+// after a backslash.
+void breakPath(const QString &path, const QFontMetrics &metrics, int width, QStringList *lines, QString *line)
+{
+    static const QRegularExpression afterBackslash(QStringLiteral("(?<=\\\\)"));
+    for (const QString &piece : path.split(afterBackslash, Qt::SkipEmptyParts)) {
+        if (!line->isEmpty() && metrics.horizontalAdvance(*line + piece) > width) {
+            lines->append(*line);
+            line->clear();
+        }
+        *line += piece;
+    }
+}
 
 class RealMessages final : public MessageService
 {
 public:
     int show(const QString &text, int style, const QString &title) override
     {
-        QMessageBox box(QApplication::activeWindow());
-        box.setWindowTitle(title.isEmpty() ? QString::fromUtf16(kProgramTitle) : title);
-        box.setText(text);
-        box.setIcon((style & MbCritical) ? QMessageBox::Critical : QMessageBox::NoIcon);
-        if ((style & 0x0F) == MbYesNo) {
-            QPushButton *yes = box.addButton(QStringLiteral("Sim"), QMessageBox::YesRole);
-            QPushButton *no = box.addButton(QStringLiteral("Não"), QMessageBox::NoRole);
-            box.setDefaultButton((style & MbDefaultButton2) ? no : yes);
-            // Closing the box by its frame or Esc is a No, never a Yes.
-            box.setEscapeButton(no);
-            box.exec();
-            return box.clickedButton() == yes ? IdYes : IdNo;
-        }
-        QPushButton *ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-        box.setDefaultButton(ok);
-        box.setEscapeButton(ok);
-        box.exec();
+        const std::unique_ptr<QMessageBox> box = makeMessageBox(text, style, title);
+        box->exec();
+        if ((style & 0x0F) == MbYesNo)
+            return box->buttonRole(box->clickedButton()) == QMessageBox::YesRole ? IdYes : IdNo;
         return IdOk;
     }
 };
@@ -52,6 +66,62 @@ int msgBox(const QString &text, int style, const QString &title)
 void setMessageService(MessageService *service)
 {
     current() = service;
+}
+
+QStringList messageLines(const QString &text, const QFontMetrics &metrics, int width)
+{
+    static const QRegularExpression paragraphs(QStringLiteral("\\r?\\n"));
+    static const QRegularExpression words(QStringLiteral("( *)([^ ]+)"));
+    const auto fits = [&](const QString &s) { return metrics.horizontalAdvance(s) <= width; };
+    QStringList lines;
+    for (const QString &paragraph : text.split(paragraphs)) {
+        QString line;
+        qsizetype end = 0;
+        for (auto it = words.globalMatch(paragraph); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const QString word = m.captured(2);
+            const QString joined = line + m.captured(1) + word;
+            end = m.capturedEnd();
+            if (fits(joined)) {
+                line = joined;
+                continue;
+            }
+            // The blanks between two words are where a line may end; they are not drawn.
+            const bool lineHasWord = !line.trimmed().isEmpty();
+            if (lineHasWord) {
+                lines.append(line);
+                line.clear();
+            }
+            const QString start = lineHasWord ? word : joined;
+            if (fits(start) || !word.contains(u'\\'))
+                line = start;
+            else
+                breakPath(start, metrics, width, &lines, &line);
+        }
+        lines.append(line + paragraph.mid(end));
+    }
+    return lines;
+}
+
+std::unique_ptr<QMessageBox> makeMessageBox(const QString &text, int style, const QString &title)
+{
+    auto box = std::make_unique<QMessageBox>(QApplication::activeWindow());
+    box->setWindowTitle(title.isEmpty() ? QString::fromUtf16(kProgramTitle) : title);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(messageLines(text, QFontMetrics(box->font()), messageWidth()).join(u'\n'));
+    box->setIcon((style & MbCritical) ? QMessageBox::Critical : QMessageBox::NoIcon);
+    if ((style & 0x0F) == MbYesNo) {
+        QPushButton *yes = box->addButton(QStringLiteral("Sim"), QMessageBox::YesRole);
+        QPushButton *no = box->addButton(QStringLiteral("Não"), QMessageBox::NoRole);
+        box->setDefaultButton((style & MbDefaultButton2) ? no : yes);
+        // Closing the box by its frame or Esc is a No, never a Yes.
+        box->setEscapeButton(no);
+        return box;
+    }
+    QPushButton *ok = box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box->setDefaultButton(ok);
+    box->setEscapeButton(ok);
+    return box;
 }
 
 } // namespace win
