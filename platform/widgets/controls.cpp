@@ -271,6 +271,10 @@ Label::Label(const QString &name, const QString &caption, QWidget *parent, Borde
     // A classic label wraps its caption at word breaks within its own width.
     setWordWrap(true);
     setAlignment(alignment | ((alignment & Qt::AlignVertical_Mask) ? Qt::Alignment() : Qt::AlignTop));
+    // The caption starts right inside the border, as on the classic form: the toolkit's own
+    // indent for a framed label would take the room of a character and of a line's descent.
+    setIndent(0);
+    setMargin(0);
     if (border == Border::Single) {
         setFrameStyle(QFrame::Box | QFrame::Plain);
         setLineWidth(1);

@@ -74,9 +74,18 @@ QString describe(const QLabel *label)
 QString fault(const QLabel *label)
 {
     const QString text = label->text();
-    const QRect box = label->contentsRect();
-    const int flags = QStyle::visualAlignment(label->layoutDirection(), label->alignment()) |
-                      (label->wordWrap() ? int(Qt::TextWordWrap) : 0);
+    // Where QLabel draws its text: its contents less the margin, and less the indent on the
+    // sides it aligns to (half an "x" when it has a frame and no indent of its own).
+    QRect box = label->contentsRect().marginsRemoved(
+        QMargins(label->margin(), label->margin(), label->margin(), label->margin()));
+    const Qt::Alignment align = QStyle::visualAlignment(label->layoutDirection(), label->alignment());
+    int indent = label->indent();
+    if (indent < 0 && label->frameWidth() > 0)
+        indent = QFontMetrics(label->font()).horizontalAdvance(u'x') / 2 - label->margin();
+    if (indent > 0)
+        box.adjust(align & Qt::AlignLeft ? indent : 0, align & Qt::AlignTop ? indent : 0,
+                   align & Qt::AlignRight ? -indent : 0, align & Qt::AlignBottom ? -indent : 0);
+    const int flags = int(align) | (label->wordWrap() ? int(Qt::TextWordWrap) : 0);
     const QFontMetrics metrics(label->font());
     if (label->wordWrap()) {
         for (const QString &word : text.split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts)) {
