@@ -34,6 +34,52 @@ void breakPath(const QString &path, const QFontMetrics &metrics, int width, QStr
     }
 }
 
+// What a line may not be broken inside: a word, or a Windows path with the blanks its folder
+// names hold ("C:\Documentos do escritorio\carta.doc"), which runs from its drive to the last
+// word with a backslash before the next path.
+struct Unit
+{
+    QString blanks; // before it
+    QString text;
+};
+
+bool startsPath(const QString &word)
+{
+    static const QRegularExpression drive(QStringLiteral("^[\"'(]?[A-Za-z]:\\\\"));
+    return drive.match(word).hasMatch();
+}
+
+QList<Unit> units(const QString &paragraph)
+{
+    static const QRegularExpression words(QStringLiteral("( *)([^ ]+)"));
+    QList<QRegularExpressionMatch> found;
+    for (auto it = words.globalMatch(paragraph); it.hasNext();)
+        found.append(it.next());
+    QList<Unit> out;
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        qsizetype last = i;
+        if (startsPath(found[i].captured(2))) {
+            for (qsizetype k = i + 1; k < found.size() && !startsPath(found[k].captured(2)); ++k) {
+                if (found[k].captured(2).contains(u'\\'))
+                    last = k;
+            }
+        }
+        const qsizetype from = found[i].capturedStart(2);
+        out.append({found[i].captured(1), paragraph.mid(from, found[last].capturedEnd(2) - from)});
+        i = last;
+    }
+    return out;
+}
+
+// Where the blanks at the end of a paragraph begin.
+qsizetype trailingBlanks(const QString &paragraph)
+{
+    qsizetype end = paragraph.size();
+    while (end > 0 && paragraph[end - 1] == u' ')
+        --end;
+    return end;
+}
+
 class RealMessages final : public MessageService
 {
 public:
@@ -71,17 +117,12 @@ void setMessageService(MessageService *service)
 QStringList messageLines(const QString &text, const QFontMetrics &metrics, int width)
 {
     static const QRegularExpression paragraphs(QStringLiteral("\\r?\\n"));
-    static const QRegularExpression words(QStringLiteral("( *)([^ ]+)"));
     const auto fits = [&](const QString &s) { return metrics.horizontalAdvance(s) <= width; };
     QStringList lines;
     for (const QString &paragraph : text.split(paragraphs)) {
         QString line;
-        qsizetype end = 0;
-        for (auto it = words.globalMatch(paragraph); it.hasNext();) {
-            const QRegularExpressionMatch m = it.next();
-            const QString word = m.captured(2);
-            const QString joined = line + m.captured(1) + word;
-            end = m.capturedEnd();
+        for (const Unit &unit : units(paragraph)) {
+            const QString joined = line + unit.blanks + unit.text;
             if (fits(joined)) {
                 line = joined;
                 continue;
@@ -92,13 +133,13 @@ QStringList messageLines(const QString &text, const QFontMetrics &metrics, int w
                 lines.append(line);
                 line.clear();
             }
-            const QString start = lineHasWord ? word : joined;
-            if (fits(start) || !word.contains(u'\\'))
+            const QString start = lineHasWord ? unit.text : joined;
+            if (fits(start) || !unit.text.contains(u'\\'))
                 line = start;
             else
                 breakPath(start, metrics, width, &lines, &line);
         }
-        lines.append(line + paragraph.mid(end));
+        lines.append(line + paragraph.mid(trailingBlanks(paragraph)));
     }
     return lines;
 }

@@ -1,6 +1,7 @@
 // Screenshots of the windows in the states that show their longest captions, taken from the
 // X server under Xvfb (real windows, the program's font): the main menu with its selection
-// panel open and with help on, the help window, Form3's folder panel and Form2's rename mode.
+// panel open and with help on, the help window, Form3's folder panel, Form2's rename mode, and a
+// message box with a long path.
 //   QT_QPA_PLATFORM=xcb captions_shots FOLDER
 #include "app/form1.h"
 #include "app/state/appstate.h"
@@ -9,17 +10,21 @@
 #include "help/form5.h"
 #include "help/onlinehelp.h"
 #include "keys/form3.h"
+#include "platform/paths/winfs.h"
 #include "platform/widgets/classicfont.h"
 #include "platform/widgets/controls.h"
+#include "platform/widgets/messages.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/tempprefix.h"
 
 #include <QApplication>
 #include <QImageWriter>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTest>
 
+#include <cerrno>
 #include <cstdio>
 
 namespace {
@@ -85,5 +90,13 @@ int main(int argc, char **argv)
         ok &= form2->inRenameMode();
         ok &= shoot(form2, folder + QStringLiteral("captions-form2-rename.png"));
     }
+    // A message with a long path and the system's reason.
+    const std::unique_ptr<QMessageBox> box = win::makeMessageBox(
+        QStringLiteral("Não foi possível copiar C:\\TAVELIN\\TRAB\\relatorio.doc para C:\\Documentos do "
+                       "escritorio\\Correspondencia recebida\\relatorio.doc (") +
+            win::systemReason(ENOSPC) +
+            QStringLiteral("). O arquivo decriptografado continua em c:\\tavelin\\trab."),
+        win::MbOk, QString());
+    ok &= shoot(box.get(), folder + QStringLiteral("captions-message.png"));
     return ok && boxes.unexpected().isEmpty() ? 0 : 1;
 }

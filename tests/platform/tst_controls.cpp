@@ -363,6 +363,16 @@ void TestControls::messageLinesKeepWordsAndPaths_data()
         << QStringLiteral("C:\\tavelin\\cripto\\")
         << QStringList{QStringLiteral("Copia"), QStringLiteral("C:\\tavelin\\cripto\\"),
                        QStringLiteral("carta.pgp  foi")};
+    QTest::newRow("a path with blanks is one piece")
+        << QStringLiteral("Apagar C:\\Meus documentos\\carta.doc agora")
+        << QStringLiteral("C:\\Meus documentos\\carta.doc")
+        << QStringList{QStringLiteral("Apagar"), QStringLiteral("C:\\Meus documentos\\carta.doc"),
+                       QStringLiteral("agora")};
+    QTest::newRow("a long path with blanks breaks after a backslash")
+        << QStringLiteral("Copia  C:\\Documentos do escritorio\\carta.asc  foi")
+        << QStringLiteral("C:\\Documentos do escritorio\\")
+        << QStringList{QStringLiteral("Copia"), QStringLiteral("C:\\Documentos do escritorio\\"),
+                       QStringLiteral("carta.asc  foi")};
     QTest::newRow("a word longer than a line stays whole")
         << QStringLiteral("um Inconstitucionalissimamente só") << QStringLiteral("Inconstitucional")
         << QStringList{QStringLiteral("um"), QStringLiteral("Inconstitucionalissimamente"),
@@ -396,7 +406,11 @@ void TestControls::messageBoxShowsTheLines()
     QVERIFY(!label->wordWrap());
     const QStringList shown = label->text().split(u'\n');
     QVERIFY(shown.size() > 1);
-    QCOMPARE(shown.join(u' ').simplified(), text.simplified());
+    // Each line ends where the text had blanks, or right after a backslash of a path.
+    QString rejoined;
+    for (const QString &line : shown)
+        rejoined += (rejoined.isEmpty() || rejoined.endsWith(u'\\') ? QString() : QStringLiteral(" ")) + line;
+    QCOMPARE(rejoined.simplified(), text.simplified());
     const QFontMetrics metrics(label->font());
     for (const QString &line : shown)
         QVERIFY2(metrics.horizontalAdvance(line) <= label->contentsRect().width(), qPrintable(line));
