@@ -415,10 +415,13 @@ void TestWinFs::reasonsInPortuguese_data()
         QProcess child;
         child.start(QStringLiteral("unshare"),
                     {QStringLiteral("-rm"), QStringLiteral(TAVELIN_FULLDISK), mountPoint});
-        if (!child.waitForFinished(30000) || child.exitCode() != 0)
+        // The reason is read whatever the exit: a sanitizer may add its own at the end.
+        child.waitForFinished(30000);
+        const QString reason = QString::fromUtf8(child.readAllStandardOutput()).trimmed();
+        if (reason.isEmpty())
             return QStringLiteral("no mount namespace: ") +
                    QString::fromLocal8Bit(child.readAllStandardError());
-        return QString::fromUtf8(child.readAllStandardOutput()).trimmed();
+        return reason;
     }) << QStringLiteral("Não há espaço disponível no dispositivo");
 }
 
