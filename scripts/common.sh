@@ -6,7 +6,7 @@ BUILD_DIR=${BUILD_DIR:-$TAVELIN_SOURCE/build}
 
 PACKAGES=(
   build-essential cmake ninja-build ccache clang libclang-rt-14-dev
-  qt6-base-dev libgl-dev fonts-dejavu-core
+  qt6-base-dev libgl-dev fonts-dejavu-core fonts-wine locales-all
   libgpgmepp-dev libgpgme-dev gnupg gpg-agent
   xterm xvfb xauth attr
   xdotool imagemagick dpkg-dev lintian

@@ -144,10 +144,7 @@ void Form4::Load()
 void Form4::openFromMenu()
 {
     moveDirTo(app().CryptFolder);
-    hide();
-    show();
-    raise();
-    activateWindow();
+    win::bringToFront(this);
 }
 
 void Form4::Command1Click()
