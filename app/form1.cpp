@@ -1,7 +1,7 @@
 #include "app/form1.h"
 
 #include "app/startup.h"
-#include "app/state/appstate.h"
+#include "state/appstate.h"
 #include "platform/widgets/controls.h"
 #include "platform/widgets/messages.h"
 

@@ -1,7 +1,7 @@
 #include "app/installer.h"
 
-#include "app/state/appstate.h"
-#include "app/state/fixedpaths.h"
+#include "state/appstate.h"
+#include "state/fixedpaths.h"
 #include "platform/paths/drives.h"
 #include "platform/widgets/messages.h"
 

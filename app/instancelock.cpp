@@ -1,6 +1,6 @@
 #include "app/instancelock.h"
 
-#include "app/state/appstate.h"
+#include "state/appstate.h"
 #include "platform/paths/drives.h"
 #include "platform/paths/winfs.h"
 #include "platform/widgets/messages.h"

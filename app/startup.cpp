@@ -1,9 +1,9 @@
 #include "app/startup.h"
 
-#include "app/state/appstate.h"
-#include "app/state/fixedpaths.h"
-#include "app/state/folderdefaults.h"
-#include "app/state/workfolder.h"
+#include "state/appstate.h"
+#include "state/fixedpaths.h"
+#include "state/folderdefaults.h"
+#include "state/workfolder.h"
 #include "platform/paths/cp1252.h"
 #include "platform/paths/drives.h"
 #include "platform/paths/winfs.h"

@@ -1,6 +1,6 @@
 // The folder defaults file as a user or a damaged disk may leave it: the reader and the
 // writer must take any bytes, and the writer must keep every line it does not own.
-#include "app/state/folderdefaults.h"
+#include "state/folderdefaults.h"
 #include "platform/paths/winfs.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "help/onlinehelp.h"
 
-#include "app/state/appstate.h"
+#include "state/appstate.h"
 #include "help/form5.h"
 #include "help/helptopic.h"
 

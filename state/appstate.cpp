@@ -1,4 +1,4 @@
-#include "app/state/appstate.h"
+#include "state/appstate.h"
 
 namespace tav {
 

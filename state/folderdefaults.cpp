@@ -1,9 +1,8 @@
-#include "app/state/folderdefaults.h"
+#include "state/folderdefaults.h"
 
-#include "app/state/appstate.h"
-#include "app/state/fixedpaths.h"
 #include "platform/paths/cp1252.h"
-#include "platform/widgets/messages.h"
+#include "state/appstate.h"
+#include "state/fixedpaths.h"
 
 namespace tav {
 namespace {
@@ -86,30 +85,27 @@ DefaultsRewrite rewriteFolderDefaults(const QStringList &lines, const QString &X
     return out;
 }
 
-win::Status subdireto(const QString &Xdireto, QString &xpath)
+DefaultStored subdireto(const QString &Xdireto, QString &xpath)
 {
     if (xpath.endsWith(u'\\'))
         xpath = trimSpaces(QStringView(xpath).chopped(1));
     // The file is CP1252: a character it cannot hold would be stored as '?', naming a folder
     // that the next start would not find.
     if (!win::fitsCp1252(xpath))
-        return win::Status::failure(QStringLiteral("o nome da pasta ") + xpath +
-                                    QStringLiteral(" tem caracteres que o arquivo não pode guardar; "
-                                                   "escolha uma pasta de nome sem eles"));
+        return {win::Status::failure(QStringLiteral("o nome da pasta ") + xpath +
+                                     QStringLiteral(" tem caracteres que o arquivo não pode guardar; "
+                                                    "escolha uma pasta de nome sem eles"))};
 
     win::Status status;
     const auto lines = win::fs::readLines(paths::Defaults, &status);
     if (!lines)
-        return status;
+        return {status};
     const DefaultsRewrite rewrite = rewriteFolderDefaults(*lines, Xdireto, xpath);
-    for (int i = 0; i < rewrite.replaced; ++i)
-        win::msgBox(QStringLiteral("Quando reiniciar o TAVELIN o default será: ") + xpath);
-
     status = win::fs::writeLines(paths::DefaultsCopy, rewrite.lines);
     if (!status)
-        return status;
+        return {status, rewrite.replaced};
     // The copy goes beside diretori and is renamed over it: there is no moment without one.
-    return win::fs::copy(paths::DefaultsCopy, paths::Defaults);
+    return {win::fs::copy(paths::DefaultsCopy, paths::Defaults), rewrite.replaced};
 }
 
 } // namespace tav

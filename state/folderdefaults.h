@@ -41,13 +41,22 @@ struct DefaultsRewrite
 };
 DefaultsRewrite rewriteFolderDefaults(const QStringList &lines, const QString &Xdireto, const QString &xpath);
 
+// What storing a default did: the outcome, and how many lines of the keyword were
+// replaced; the window announces each with "Quando reiniciar o TAVELIN o default será: ",
+// whether the file was then written or not.
+struct DefaultStored
+{
+    win::Status status;
+    int replaced = 0;
+    explicit operator bool() const { return bool(status); }
+};
+
 // Makes xpath the default of the keyword Xdireto in the defaults file. On return xpath holds
-// the folder as the file stores it (a trailing backslash removed: C:\ becomes C:). Each
-// line of the keyword is announced with "Quando reiniciar o TAVELIN o default será: ".
+// the folder as the file stores it (a trailing backslash removed: C:\ becomes C:).
 // diretor2 is written whole first and stays; diretori is then replaced in one rename, so a
 // failure at any point leaves the old file or the new one, never none. A folder whose name
-// CP1252 cannot hold is refused before anything is said or written. The caller then sets
-// the folder in memory to xpath followed by one backslash.
-win::Status subdireto(const QString &Xdireto, QString &xpath);
+// CP1252 cannot hold is refused before anything is written. The caller then sets the folder
+// in memory to xpath followed by one backslash.
+DefaultStored subdireto(const QString &Xdireto, QString &xpath);
 
 } // namespace tav

@@ -1,7 +1,7 @@
-#include "app/state/mainkeyfiles.h"
+#include "state/mainkeyfiles.h"
 
-#include "app/state/appstate.h"
-#include "app/state/fixedpaths.h"
+#include "state/appstate.h"
+#include "state/fixedpaths.h"
 
 namespace tav {
 

@@ -1,7 +1,7 @@
-#include "app/state/workfolder.h"
+#include "state/workfolder.h"
 
-#include "app/state/fixedpaths.h"
 #include "platform/paths/drives.h"
+#include "state/fixedpaths.h"
 
 #include <QFile>
 

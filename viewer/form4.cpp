@@ -1,12 +1,12 @@
 #include "viewer/form4.h"
 
-#include "app/state/appstate.h"
-#include "app/state/fixedpaths.h"
-#include "app/state/folderdefaults.h"
 #include "platform/paths/drives.h"
 #include "platform/paths/winfs.h"
 #include "platform/widgets/controls.h"
 #include "platform/widgets/messages.h"
+#include "state/appstate.h"
+#include "state/fixedpaths.h"
+#include "state/folderdefaults.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -55,6 +55,14 @@ bool isToolKeyring(const QString &winPath)
 }
 
 } // namespace
+
+win::Status storeFolderDefault(const QString &keyword, QString &xpath)
+{
+    const DefaultStored stored = subdireto(keyword, xpath);
+    for (int i = 0; i < stored.replaced; ++i)
+        win::msgBox(QStringLiteral("Quando reiniciar o TAVELIN o default será: ") + xpath);
+    return stored.status;
+}
 
 Form4::Form4(QWidget *parent) : QWidget(parent, Qt::Window)
 {
@@ -216,7 +224,7 @@ void Form4::makeDefault(Kind kind)
         win::msgBox(QStringLiteral("Pasta não encontrada: ") + xpath);
         return;
     }
-    const win::Status status = subdireto(*info(kind).keyword, xpath);
+    const win::Status status = storeFolderDefault(*info(kind).keyword, xpath);
     if (!status) {
         // The old default stays, in the file and in memory alike.
         win::msgBox(QStringLiteral("O default não foi gravado em ") + paths::Defaults + QStringLiteral(" (") +

@@ -2,6 +2,8 @@
 // deleted one at a time after a question, and the folder shown made the default of its kind.
 #pragma once
 
+#include "platform/paths/winfs.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -19,6 +21,10 @@ namespace viewer {
 inline const QString CryptFilePattern = QStringLiteral("*.pgp");
 inline const QString KeyCopyFilePattern = QStringLiteral("*.asc");
 } // namespace viewer
+
+// Makes xpath the default folder of the keyword (subdireto) and announces each line of the
+// keyword the file had: "Quando reiniciar o TAVELIN o default será: " and the folder.
+win::Status storeFolderDefault(const QString &keyword, QString &xpath);
 
 class Form4 : public QWidget
 {

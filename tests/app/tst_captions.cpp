@@ -4,8 +4,8 @@
 //
 // TAVELIN_TEST_FONT="DejaVu Sans" runs the same walk with that family at 8 points instead.
 #include "app/form1.h"
-#include "app/state/appstate.h"
-#include "app/state/fixedpaths.h"
+#include "state/appstate.h"
+#include "state/fixedpaths.h"
 #include "platform/widgets/classicfont.h"
 #include "platform/widgets/controls.h"
 #include "tests/support/scriptedmessages.h"

@@ -2,8 +2,8 @@
 // defaults file, or one that is a link to an endless device, is reported and the program goes
 // on, within a memory cap far below what reading such a file whole would take.
 #include "app/startup.h"
-#include "app/state/appstate.h"
-#include "app/state/fixedpaths.h"
+#include "state/appstate.h"
+#include "state/fixedpaths.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/tempprefix.h"
 

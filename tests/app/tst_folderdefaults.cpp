@@ -1,11 +1,12 @@
 // The folder defaults file: subdireto's rewrite on a table of files (the form written back,
 // the message for each replaced line, diretor2 left equal to diretori), then the reader of the
 // next start-up on what it wrote; SetPathSeparator.
-#include "app/state/appstate.h"
-#include "app/state/fixedpaths.h"
-#include "app/state/folderdefaults.h"
+#include "state/appstate.h"
+#include "state/fixedpaths.h"
+#include "state/folderdefaults.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/tempprefix.h"
+#include "viewer/form4.h"
 
 #include <QFile>
 #include <QTest>
@@ -96,7 +97,7 @@ void TestFolderDefaults::subdireto()
     boxes.expectOk(messages);
 
     QString xpath = path;
-    QVERIFY(tav::subdireto(keyword, xpath));
+    QVERIFY(tav::storeFolderDefault(keyword, xpath));
     QCOMPARE(xpath, stored);
     QCOMPARE(prefix.read(tav::paths::Defaults), after);
     QCOMPARE(prefix.read(tav::paths::DefaultsCopy), after);
@@ -122,7 +123,7 @@ void TestFolderDefaults::subdiretoWithoutFile()
     TempPrefix prefix;
     ScriptedMessages boxes;
     QString xpath = QStringLiteral("C:\\X\\");
-    QVERIFY(!tav::subdireto(tav::CryptKeyword, xpath));
+    QVERIFY(!tav::storeFolderDefault(tav::CryptKeyword, xpath));
     QCOMPARE(xpath, QStringLiteral("C:\\X"));
     QVERIFY(boxes.boxes().isEmpty());
     QVERIFY(!prefix.exists(tav::paths::Defaults));
@@ -138,7 +139,7 @@ void TestFolderDefaults::rewriteKeepsOldFileOnFailure()
     ScriptedMessages boxes;
     boxes.expectOk();
     QString xpath = QStringLiteral("C:\\Y");
-    QVERIFY(!tav::subdireto(tav::CryptKeyword, xpath));
+    QVERIFY(!tav::storeFolderDefault(tav::CryptKeyword, xpath));
     QCOMPARE(prefix.read(tav::paths::Defaults), before);
 }
 

@@ -2,8 +2,8 @@
 // start state and focus order, "Enviar pela internet", "FIM" and the close box, and the
 // buttons that open the other windows.
 #include "app/form1.h"
-#include "app/state/appstate.h"
-#include "app/state/fixedpaths.h"
+#include "state/appstate.h"
+#include "state/fixedpaths.h"
 #include "platform/widgets/controls.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/tempprefix.h"

@@ -1,7 +1,7 @@
 // One decryption through the window with the real pgp command: a file encrypted by stock gpg
 // for a key of the installation folder's keyrings comes out in the plain-files folder, byte
 // for byte. The user's passphrase line reaches the tool through the stand-in terminal.
-#include "app/state/appstate.h"
+#include "state/appstate.h"
 #include "decrypt/form2.h"
 #include "platform/widgets/controls.h"
 #include "tests/support/scriptedmessages.h"

@@ -2,7 +2,7 @@
 // current folder: the name test, the work folder, the search for the plain file, the
 // overwrite question, rename mode and "Confirma", the layout, and the failures the window
 // reports itself.
-#include "app/state/appstate.h"
+#include "state/appstate.h"
 #include "decrypt/form2.h"
 #include "decrypt/plainname.h"
 #include "platform/paths/drives.h"

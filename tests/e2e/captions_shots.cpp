@@ -4,8 +4,8 @@
 // message box with a long path.
 //   QT_QPA_PLATFORM=xcb captions_shots FOLDER
 #include "app/form1.h"
-#include "app/state/appstate.h"
-#include "app/state/fixedpaths.h"
+#include "state/appstate.h"
+#include "state/fixedpaths.h"
 #include "decrypt/form2.h"
 #include "help/form5.h"
 #include "help/onlinehelp.h"

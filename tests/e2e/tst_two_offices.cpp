@@ -6,9 +6,9 @@
 // the fake terminal, which types the user's answers into the tool.
 #include "app/form1.h"
 #include "app/installer.h"
-#include "app/state/appstate.h"
-#include "app/state/fixedpaths.h"
-#include "app/state/mainkeyfiles.h"
+#include "state/appstate.h"
+#include "state/fixedpaths.h"
+#include "state/mainkeyfiles.h"
 #include "decrypt/form2.h"
 #include "encrypt/mainmenu.h"
 #include "keys/form3.h"

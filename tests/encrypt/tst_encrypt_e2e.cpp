@@ -4,8 +4,8 @@
 // same bytes, with our good signature.
 #include "menufixture.h"
 
-#include "app/state/appstate.h"
-#include "app/state/fixedpaths.h"
+#include "state/appstate.h"
+#include "state/fixedpaths.h"
 #include "platform/paths/drives.h"
 #include "tests/support/runprocess.h"
 #include "tool/startprocess.h"

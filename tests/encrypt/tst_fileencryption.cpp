@@ -2,8 +2,8 @@
 // anything is deleted, the fixed order of the tests and the tool's start.
 #include "menufixture.h"
 
-#include "app/state/appstate.h"
-#include "app/state/fixedpaths.h"
+#include "state/appstate.h"
+#include "state/fixedpaths.h"
 #include "platform/paths/drives.h"
 #include "tests/support/fakepgplog.h"
 

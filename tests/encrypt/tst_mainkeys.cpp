@@ -2,9 +2,9 @@
 // main-keys view and its decorated entries.
 #include "menufixture.h"
 
-#include "app/state/appstate.h"
-#include "app/state/fixedpaths.h"
-#include "app/state/mainkeyfiles.h"
+#include "state/appstate.h"
+#include "state/fixedpaths.h"
+#include "state/mainkeyfiles.h"
 #include "tests/support/fakepgplog.h"
 
 using namespace tavtest;

@@ -1,5 +1,5 @@
 // The help switches, the help window's life and the cost of a repeated key.
-#include "app/state/appstate.h"
+#include "state/appstate.h"
 #include "help/form5.h"
 #include "help/helptopic.h"
 #include "help/onlinehelp.h"

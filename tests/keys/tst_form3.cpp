@@ -3,7 +3,7 @@
 // against the fake tool in a temporary prefix.
 #include "keys/form3.h"
 
-#include "app/state/appstate.h"
+#include "state/appstate.h"
 #include "platform/paths/drives.h"
 #include "platform/paths/winfs.h"
 #include "platform/widgets/controls.h"

@@ -2,8 +2,8 @@
 // and the copy it writes is imported by stock gpg into a second, separate home.
 #include "keys/form3.h"
 
-#include "app/state/appstate.h"
-#include "app/state/mainkeyfiles.h"
+#include "state/appstate.h"
+#include "state/mainkeyfiles.h"
 #include "platform/paths/drives.h"
 #include "platform/widgets/controls.h"
 #include "tests/support/scriptedmessages.h"

@@ -9,11 +9,12 @@
 // "autoexec" (the first-run rewrite of c:\autoexec.bat) or "mainkey" (a signing-key pick,
 // alternating two user IDs).
 #include "app/startup.h"
-#include "app/state/fixedpaths.h"
-#include "app/state/folderdefaults.h"
-#include "app/state/mainkeyfiles.h"
 #include "platform/paths/drives.h"
 #include "platform/widgets/messages.h"
+#include "state/fixedpaths.h"
+#include "state/folderdefaults.h"
+#include "state/mainkeyfiles.h"
+#include "viewer/form4.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -44,7 +45,7 @@ win::Status step(const QString &name, int i)
 {
     if (name == QLatin1String("subdireto")) {
         QString folder = kFolders[i % 2];
-        return tav::subdireto(tav::CryptKeyword, folder);
+        return tav::storeFolderDefault(tav::CryptKeyword, folder);
     }
     if (name == QLatin1String("autoexec")) {
         // The first run is the one without a work folder.

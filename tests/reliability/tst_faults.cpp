@@ -1,7 +1,7 @@
 // Faults in the middle of the steps that rewrite a file: a process killed at any moment, a
 // full disk, a tool that never ends. Whatever happens, a file is either the old one or the
 // new one, whole, and the user is told when something did not happen.
-#include "app/state/appstate.h"
+#include "state/appstate.h"
 #include "decrypt/form2.h"
 #include "keys/form3.h"
 #include "platform/paths/winfs.h"

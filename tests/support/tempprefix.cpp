@@ -1,6 +1,6 @@
 #include "tests/support/tempprefix.h"
 
-#include "app/state/appstate.h"
+#include "state/appstate.h"
 #include "platform/paths/drives.h"
 
 #include <QDir>

@@ -3,9 +3,9 @@
 // drives that cannot be read and kinds whose folder lies on another drive.
 #include "viewer/form4.h"
 
-#include "app/state/appstate.h"
-#include "app/state/fixedpaths.h"
-#include "app/state/folderdefaults.h"
+#include "state/appstate.h"
+#include "state/fixedpaths.h"
+#include "state/folderdefaults.h"
 #include "platform/paths/drives.h"
 #include "platform/paths/winfs.h"
 #include "platform/widgets/controls.h"
