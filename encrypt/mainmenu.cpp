@@ -1,11 +1,11 @@
 #include "encrypt/mainmenu.h"
 
-#include "app/state/appstate.h"
-#include "app/state/fixedpaths.h"
-#include "app/state/mainkeyfiles.h"
 #include "platform/paths/drives.h"
 #include "platform/paths/winfs.h"
 #include "platform/widgets/messages.h"
+#include "state/appstate.h"
+#include "state/fixedpaths.h"
+#include "state/mainkeyfiles.h"
 #include "tool/keylisting.h"
 #include "tool/startprocess.h"
 
@@ -346,10 +346,7 @@ void FileEncryption::Command3Click()
 
     const QString source = folder + separator + file;
     const QString target = crypt + trimSpaces(SelectedBase) + QStringLiteral(".pgp");
-    StartProcess(ToolProgram,
-                 {QStringLiteral("-es"), source, destStored, QStringLiteral("-u"), signStored,
-                  QStringLiteral("-o"), target},
-                 WindowMode::Maximized, false);
+    runTool(toolcall::encryptAndSign(source, destStored, signStored, target));
 }
 
 // ---- Wiring

@@ -1,12 +1,12 @@
 #include "keys/form3.h"
 
-#include "app/state/appstate.h"
-#include "app/state/fixedpaths.h"
-#include "app/state/mainkeyfiles.h"
 #include "platform/paths/drives.h"
 #include "platform/paths/winfs.h"
 #include "platform/widgets/controls.h"
 #include "platform/widgets/messages.h"
+#include "state/appstate.h"
+#include "state/fixedpaths.h"
+#include "state/mainkeyfiles.h"
 #include "tool/keylisting.h"
 #include "tool/startprocess.h"
 
@@ -138,7 +138,7 @@ void Form3::hidePanel()
 
 void Form3::Command7Click()
 {
-    StartProcess(ToolProgram, {QStringLiteral("-kg"), QStringLiteral("1")}, WindowMode::Maximized, false);
+    runTool(toolcall::makeKeyPair());
 }
 
 void Form3::Command8Click()
@@ -213,8 +213,7 @@ void Form3::Command2Click()
     win::msgBox(QStringLiteral("Vou copiar a chave: ") + signKey + QStringLiteral(" criando o arquivo ") +
                     copy,
                 OkStyle);
-    const win::ProcessResult run = StartProcess(ToolProgram, {QStringLiteral("-kxa"), signKey, base},
-                                                WindowMode::Hidden, true, m_exportTimeoutMs);
+    const win::ProcessResult run = runTool(toolcall::exportKey(signKey, base, m_exportTimeoutMs));
     // A tool ended for taking too long may have left a file behind that it never finished:
     // no copy stood there before the run, so whatever is there now is that half copy.
     if (run.timedOut) {
@@ -279,8 +278,7 @@ void Form3::File1DblClick()
         return;
     const QString folder = Dir1->path();
     SetPathSeparator(folder);
-    StartProcess(ToolProgram, {QStringLiteral("-ka"), folder + app().PathSep + name}, WindowMode::Normal,
-                 false);
+    runTool(toolcall::addKeys(folder + app().PathSep + name));
     File1->hide();
     Dir1->hide();
     Drive1->hide();
@@ -299,7 +297,7 @@ void Form3::Command11Click()
 
 void Form3::List2DblClick(const QString &entry)
 {
-    StartProcess(ToolProgram, {QStringLiteral("-kr"), trimSpaces(entry)}, WindowMode::Maximized, false);
+    runTool(toolcall::removeKey(trimSpaces(entry)));
     List2->hide();
 }
 

@@ -1,9 +1,9 @@
 #include "tool/keylisting.h"
 
-#include "app/state/appstate.h"
-#include "app/state/fixedpaths.h"
 #include "platform/paths/winfs.h"
 #include "platform/widgets/messages.h"
+#include "state/appstate.h"
+#include "state/fixedpaths.h"
 #include "tool/startprocess.h"
 
 namespace tav {
@@ -31,7 +31,8 @@ QStringList parseKeyListing(const QByteArray &listing, KeyKind kind)
 
 QStringList ReadKeyListing(KeyKind kind)
 {
-    const QString &script = kind == KeyKind::Public ? paths::PublicScript : paths::SecretScript;
+    const ToolCall listing = toolcall::listKeys(kind);
+    const QString &script = listing.program;
     const auto tell = [](const QString &text) {
         win::msgBox(text, OkStyle);
         return QStringList();
@@ -44,7 +45,7 @@ QStringList ReadKeyListing(KeyKind kind)
                         paths::KeyListing + QStringLiteral(" (") + removed.error +
                         QStringLiteral("); a lista não foi atualizada."));
     }
-    const win::ProcessResult run = StartProcess(script, {}, WindowMode::Hidden, true);
+    const win::ProcessResult run = runTool(listing);
     if (run.started && run.exitCode != 0)
         return tell(QStringLiteral("A lista de chaves ") + paths::KeyListing +
                     QStringLiteral(" não foi gerada: ") + script +

@@ -2,16 +2,12 @@
 // listing) or "sec" (secret listing); its user ID is characters 31 to 90, spaces trimmed.
 #pragma once
 
+#include "tool/toolcalls.h"
+
 #include <QByteArray>
 #include <QStringList>
 
 namespace tav {
-
-enum class KeyKind
-{
-    Public,
-    Secret
-};
 
 // The user IDs of the key lines of `kind` in a listing's bytes (CP1252), in file order;
 // duplicates and empty IDs kept.

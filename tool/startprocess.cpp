@@ -1,9 +1,9 @@
 #include "tool/startprocess.h"
 
-#include "app/state/appstate.h"
-#include "app/state/fixedpaths.h"
 #include "platform/paths/drives.h"
 #include "platform/widgets/messages.h"
+#include "state/appstate.h"
+#include "state/fixedpaths.h"
 
 #include <QFileInfo>
 
@@ -79,6 +79,11 @@ win::ProcessResult StartProcess(const QString &program, const QStringList &argum
         win::msgBox(result.error, OkStyle);
     }
     return result;
+}
+
+win::ProcessResult runTool(const ToolCall &call)
+{
+    return StartProcess(call.program, call.arguments, call.mode, call.wait, call.timeoutMs);
 }
 
 } // namespace tav

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/widgets/process.h"
+#include "tool/toolcalls.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,13 +15,14 @@ namespace tav {
 
 using win::WindowMode;
 
-inline const QString ToolProgram = QStringLiteral("pgp");
-
 // Starts one process. A program or terminal that cannot be started is reported in a
 // message box naming what is missing; the caller then goes on as after a failed tool run.
 // timeoutMs bounds a waited run (-1: no bound); a run that passes it is ended.
 win::ProcessResult StartProcess(const QString &program, const QStringList &arguments, WindowMode mode,
                                 bool wait, int timeoutMs = -1);
+
+// Starts one of the program's tool calls (tool/toolcalls.h), as StartProcess does.
+win::ProcessResult runTool(const ToolCall &call);
 
 // The environment every tool start gets (for tests and the launcher).
 QProcessEnvironment toolEnvironment();

@@ -2,7 +2,7 @@
 // whole round of running a listing script and reading c:\tavelin\chaves.
 #include "tool/keylisting.h"
 
-#include "app/state/appstate.h"
+#include "state/appstate.h"
 #include "tests/support/fakepgplog.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/tempprefix.h"

@@ -1,0 +1,55 @@
+#include "tool/toolcalls.h"
+
+#include "state/fixedpaths.h"
+
+namespace tav::toolcall {
+
+using win::WindowMode;
+
+ToolCall encryptAndSign(const QString &source, const QString &recipient, const QString &signer,
+                        const QString &target)
+{
+    return {ToolProgram,
+            {QStringLiteral("-es"), source, recipient, QStringLiteral("-u"), signer, QStringLiteral("-o"),
+             target},
+            WindowMode::Maximized,
+            false};
+}
+
+ToolCall decrypt(const QString &file)
+{
+    return {ToolProgram, {QStringLiteral("-p"), file}, WindowMode::Normal, true};
+}
+
+ToolCall exportKey(const QString &userId, const QString &base, int timeoutMs)
+{
+    return {ToolProgram, {QStringLiteral("-kxa"), userId, base}, WindowMode::Hidden, true, timeoutMs};
+}
+
+ToolCall addKeys(const QString &file)
+{
+    return {ToolProgram, {QStringLiteral("-ka"), file}, WindowMode::Normal, false};
+}
+
+ToolCall removeKey(const QString &userId)
+{
+    return {ToolProgram, {QStringLiteral("-kr"), userId}, WindowMode::Maximized, false};
+}
+
+ToolCall makeKeyPair()
+{
+    return {ToolProgram, {QStringLiteral("-kg"), QStringLiteral("1")}, WindowMode::Maximized, false};
+}
+
+ToolCall listKeys(KeyKind kind)
+{
+    return {
+        kind == KeyKind::Public ? paths::PublicScript : paths::SecretScript, {}, WindowMode::Hidden, true};
+}
+
+QStringList listingArguments(KeyKind kind)
+{
+    return {kind == KeyKind::Public ? QStringLiteral("-kv") : QStringLiteral("-kvs")};
+}
+
+} // namespace tav::toolcall
