@@ -5,14 +5,16 @@
 //
 //   flow_bench [MiB] [runs]
 //
-// The tool's own run does not count: it stands in as a hard link of the work copy under the
-// plain name, made outside the timing. Both sides copy the same bytes on the same file system
-// (a temporary folder); the page cache cannot be dropped here, so every copy starts from a
-// synced disk and the two sides swap order each run, warming each other alike.
-#include "app/state/fixedpaths.h"
+// The decryption is Form2's own (decrypt/decryption.h). The tool's run does not count: it
+// stands in as a hard link of the work copy under the plain name, made outside the timing. Both sides copy
+// the same bytes on the same file system (a temporary folder); the page cache cannot be dropped here, so
+// every copy starts from a synced disk and the two sides swap order each run, warming each other alike.
 #include "bench/benchrow.h"
+#include "decrypt/decryption.h"
 #include "platform/paths/drives.h"
 #include "platform/paths/winfs.h"
+#include "state/appstate.h"
+#include "state/fixedpaths.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -34,10 +36,9 @@ extern char **environ;
 namespace {
 
 using tav::paths::WorkAllFiles;
-using tav::paths::WorkFolder;
 using tav::paths::WorkPrefix;
-using tav::paths::WorkTakeOut;
-const QString kSource = QStringLiteral("C:\\RECEBIDO\\relatorio.pgp");
+const QString kSourceFolder = QStringLiteral("C:\\RECEBIDO");
+const QString kSource = kSourceFolder + QStringLiteral("\\relator.pgp");
 const QString kPlainFolder = QStringLiteral("C:\\DECRIP");
 
 bool fill(const QString &host, qint64 mib)
@@ -70,46 +71,43 @@ bool run(const QByteArray &program, const QList<QByteArray> &args)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// The window's steps, as Form2's decryption runs them, with the tool's run left out (and the
-// chmod of the work folder's few entries after it, which costs microseconds).
+// The window's steps: the same decryption Form2 runs, with the tool's run left out.
 double windowFlow(bool *ok)
 {
-    const QString name = QStringLiteral("relatorio.pgp");
-    const QString workCopy = WorkPrefix + name;
+    const QString name = QStringLiteral("relator.pgp");
+    const QString plain = QStringLiteral("relator.doc");
+    tav::Decryption d;
+    bool linked = false;
+    qint64 toolNs = 0;
     QElapsedTimer t;
     t.start();
-    const win::Status emptied = win::fs::removeMatching(WorkAllFiles);
-    const win::Status copiedIn = emptied ? win::fs::copy(kSource, workCopy) : emptied;
-    *ok = copiedIn && win::Drives::changeFolder(WorkFolder);
-    if (!copiedIn)
-        std::fprintf(stderr, "copy in: %s\n", qPrintable(copiedIn.error));
-    qint64 ns = t.nsecsElapsed();
+    const tav::DecryptionOutcome ran =
+        tav::decryptIntoWorkFolder(d, name, kSourceFolder, [&](const tav::ToolCall &call) {
+            // The tool: its plain file beside the copy (a hard link costs nothing and is not
+            // timed).
+            QElapsedTimer tool;
+            tool.start();
+            linked = ::link(QFile::encodeName(win::toHost(call.arguments.last())).constData(),
+                            QFile::encodeName(win::toHost(WorkPrefix + plain)).constData()) == 0;
+            toolNs = tool.nsecsElapsed();
+        });
+    *ok = ran.step == tav::DecryptionStep::ToolRan && linked;
+    if (!*ok)
+        std::fprintf(stderr, "copy in: step %d %s\n", int(ran.step), qPrintable(ran.error));
 
-    // The tool: its plain file beside the copy (a hard link costs nothing and is not timed).
-    *ok =
-        *ok &&
-        ::link(QFile::encodeName(win::toHost(workCopy)).constData(),
-               QFile::encodeName(win::toHost(WorkPrefix + QStringLiteral("relatorio.doc"))).constData()) == 0;
-
-    t.restart();
-    *ok = *ok && win::fs::remove(workCopy).ok;
-    win::Drives::changeFolder(kPlainFolder);
-    win::fs::SearchOptions anything;
-    anything.folders = true;
-    const QStringList found = win::fs::search(WorkPrefix + QStringLiteral("relatorio.*"), anything);
-    if (*ok && found.size() != 1) {
-        std::fprintf(stderr, "search found %lld names\n", static_cast<long long>(found.size()));
+    const tav::DecryptionOutcome found = *ok ? tav::findPlainFile(d) : ran;
+    if (*ok && (found.step != tav::DecryptionStep::Decrypted || d.plainName != plain)) {
+        std::fprintf(stderr, "search found %s\n", qPrintable(d.plainName));
         *ok = false;
     }
-    const win::Status copiedOut =
-        *ok ? win::fs::copy(WorkTakeOut + found.first(), kPlainFolder + u'\\' + found.first())
-            : win::Status::failure(QStringLiteral("not reached"));
+    const win::Status copiedOut = *ok ? tav::copyPlainFileOut(d.plainName, d.targetFolder + d.plainName)
+                                      : win::Status::failure(QStringLiteral("not reached"));
     if (*ok && !copiedOut)
         std::fprintf(stderr, "copy out: %s\n", qPrintable(copiedOut.error));
     *ok = *ok && copiedOut;
-    ns += t.nsecsElapsed();
+    const qint64 ns = t.nsecsElapsed() - toolNs;
     *ok =
-        *ok && win::fs::length(kPlainFolder + QStringLiteral("\\relatorio.doc")) == win::fs::length(kSource);
+        *ok && win::fs::length(kPlainFolder + QStringLiteral("\\relator.doc")) == win::fs::length(kSource);
     return ns / 1e6;
 }
 
@@ -137,6 +135,7 @@ int main(int argc, char **argv)
     QTemporaryDir temp;
     qputenv("TAVELIN_PREFIX", QFile::encodeName(temp.path() + QStringLiteral("/prefix")));
     win::Drives::reset();
+    tav::app().PlainFolder = kPlainFolder + u'\\';
     const QString c = win::Drives::prefix() + QStringLiteral("/drive_c");
     for (const char *folder : {"/tavelin/trab", "/RECEBIDO", "/DECRIP", "/cp"})
         QDir().mkpath(c + QLatin1String(folder));
@@ -150,7 +149,7 @@ int main(int argc, char **argv)
     const QByteArray src = QFile::encodeName(sourceHost),
                      mid = QFile::encodeName(c + QStringLiteral("/cp/in.pgp")),
                      dst = QFile::encodeName(c + QStringLiteral("/cp/out.pgp"));
-    const QString plainOut = win::toHost(kPlainFolder) + QStringLiteral("/relatorio.doc");
+    const QString plainOut = win::toHost(kPlainFolder) + QStringLiteral("/relator.doc");
     auto clear = [&] {
         QFile::remove(plainOut);
         QFile::remove(QFile::decodeName(mid));

@@ -1,29 +1,19 @@
 #include "decrypt/form2.h"
 
-#include "app/state/appstate.h"
-#include "app/state/fixedpaths.h"
-#include "app/state/workfolder.h"
+#include "decrypt/decryption.h"
 #include "decrypt/plainname.h"
 #include "platform/paths/drives.h"
 #include "platform/paths/winfs.h"
 #include "platform/widgets/messages.h"
+#include "state/appstate.h"
+#include "state/fixedpaths.h"
+#include "state/workfolder.h"
 #include "tool/startprocess.h"
-
-#include <QFile>
-
-#include <cerrno>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tav {
 namespace {
 
 const QString kPattern = QStringLiteral("*.pgp");
-
-// Names of 13 characters or more do not fit the 8.3 names the partner's side still uses.
-constexpr int kLongestName = 12;
 
 const QString kTooLong =
     QStringLiteral(" --> O arquivo selecionado tem mais de 8 caracters antes da extensão.");
@@ -37,31 +27,6 @@ const QString kExistsEnd = QStringLiteral(" ele será sobreposto. CONTINUA?");
 void tell(const QString &text)
 {
     win::msgBox(text, OkStyle);
-}
-
-// The tool creates its output with the user's umask; the plaintext waits in the work folder
-// until the next decryption, so nobody but the user may read it meanwhile.
-void keepWorkFilesPrivate()
-{
-    const QString host = win::toHost(paths::WorkFolder);
-    if (host.isEmpty())
-        return;
-    const QByteArray folder = QFile::encodeName(host);
-    DIR *d = ::opendir(folder.constData());
-    if (!d)
-        return;
-    const int dfd = ::dirfd(d);
-    while (const dirent *e = ::readdir(d)) {
-        // O_NOFOLLOW: a link the tool left must not turn our chmod onto some other file.
-        const int fd = ::openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat st;
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077))
-            ::fchmod(fd, st.st_mode & 0700);
-        ::close(fd);
-    }
-    ::closedir(d);
 }
 
 } // namespace
@@ -162,108 +127,24 @@ void Form2::Drive1Change()
 
 void Form2::File1DblClick()
 {
-    // N is taken once, here, and used throughout.
-    const QString name = trimSpaces(m_file1->fileName());
-    if (name.isEmpty())
-        return;
-    if (name.size() > kLongestName) {
-        tell(name + kTooLong);
-        return;
-    }
-    // Without a plain-files folder the plaintext would have nowhere to go: refuse before
-    // anything is touched rather than leave it behind in the work folder.
-    if (trimSpaces(app().PlainFolder).isEmpty()) {
-        tell(
-            QStringLiteral("A pasta dos arquivos decriptografados não está definida (c:\\tavelin\\diretori). "
-                           "Nada foi decriptografado."));
+    Decryption d;
+    const DecryptionOutcome ran = decryptIntoWorkFolder(d, m_file1->fileName(), m_dir1->path(),
+                                                        [](const ToolCall &call) { runTool(call); });
+    if (!d.targetFolder.isEmpty())
+        TargetFolder = d.targetFolder;
+    if (ran.step != DecryptionStep::ToolRan) {
+        report(ran, d);
         return;
     }
-    const QString sourceFolder = m_dir1->path();
-    // The work folder is emptied before the copy: a message there would be deleted before it
-    // is read, and a plain file copied there deleted by the next decryption.
-    if (win::fs::sameFolder(sourceFolder, paths::WorkFolder)) {
-        tell(QStringLiteral("A pasta %1 é a pasta de trabalho do programa, esvaziada a cada decriptografia. "
-                            "Mova a mensagem para outra pasta. Nada foi decriptografado.")
-                 .arg(sourceFolder));
-        return;
-    }
-    if (win::fs::sameFolder(app().PlainFolder, paths::WorkFolder)) {
-        tell(QStringLiteral("A pasta dos arquivos decriptografados (%1) é a pasta de trabalho do programa, "
-                            "esvaziada a cada decriptografia. Escolha outra pasta default. Nada foi "
-                            "decriptografado.")
-                 .arg(app().PlainFolder));
-        return;
-    }
-    SetPathSeparator(sourceFolder);
-    const QString source = sourceFolder + app().PathSep + name;
-    const QString workCopy = paths::WorkPrefix + name;
-    // The listing may be old: what cannot be copied must not cost the work folder its files.
-    if (const win::Status readable = win::fs::readableFile(source); !readable) {
-        tell(QStringLiteral("Não foi possível copiar %1 para %2: %3").arg(source, workCopy, readable.error));
-        return;
-    }
-
-    // The work folder is made at start-up; someone may have removed it since.
-    if (!win::fs::exists(paths::WorkFolder, win::fs::Kind::Folder)) {
-        if (const win::Status made = makeWorkFolder(); !made) {
-            tell(QStringLiteral("Não foi possível criar a pasta de trabalho %1: %2")
-                     .arg(paths::WorkFolder, made.error));
-            return;
-        }
-    }
-    // A leftover from an earlier run could pass for this run's plain file: stop if one stays.
-    if (const win::Status emptied = win::fs::removeMatching(paths::WorkAllFiles); !emptied) {
-        tell(
-            QStringLiteral("Não foi possível esvaziar a pasta de trabalho %1 (%2). Nada foi decriptografado.")
-                .arg(paths::WorkFolder, emptied.error));
-        return;
-    }
-    if (const win::Status copied = win::fs::copy(source, workCopy); !copied) {
-        tell(QStringLiteral("Não foi possível copiar %1 para %2: %3").arg(source, workCopy, copied.error));
-        return;
-    }
-
-    TargetFolder = app().PlainFolder;
-    SetPathSeparator(TargetFolder);
-    if (!win::Drives::changeFolder(paths::WorkFolder)) {
-        win::fs::remove(workCopy);
-        tell(QStringLiteral("Não foi possível entrar na pasta de trabalho %1.").arg(paths::WorkFolder));
-        return;
-    }
-    // A tool that cannot start has been reported by StartProcess; we go on as after a
-    // failed run, and the search below then finds nothing.
-    StartProcess(ToolProgram, {QStringLiteral("-p"), workCopy}, WindowMode::Normal, true);
-    keepWorkFilesPrivate();
 
     tell(kWillCheck);
-    // With the copy still there, the search for B.* could take the .pgp file for the plain one.
-    if (const win::Status removed = win::fs::remove(workCopy); !removed) {
-        tell(QStringLiteral("Não foi possível apagar a cópia %1 (%2). Nada foi copiado.")
-                 .arg(workCopy, removed.error));
+    const DecryptionOutcome found = findPlainFile(d);
+    if (found.step == DecryptionStep::CopyNotRemoved) {
+        report(found, d);
         return;
     }
-    // A target folder that cannot be entered is reported by the copy below.
-    win::Drives::changeFolder(TargetFolder);
-
-    const QString base = trimSpaces(QStringView(name).left(name.size() - 4));
-    win::fs::SearchOptions anything;
-    anything.folders = true;
-    // B.* is one pattern: a ';' of the name would split it into a list that finds nothing.
-    // It stands for itself as '?' (the work folder holds only the tool's output by now).
-    const QString pattern = QString(base).replace(u';', u'?') + QStringLiteral(".*");
-    QStringList found = win::fs::search(paths::WorkPrefix + pattern, anything);
-    if (found.isEmpty()) {
-        // The tool names the plain file as the sender's message says, which need not be the
-        // .pgp file's own name (carta.pgp renamed outro.pgp). Emptied before the run and rid
-        // of the copy, the work folder now holds only what the tool wrote: a lone file there
-        // is the plain file.
-        const QStringList all =
-            win::fs::search(paths::WorkAllFiles, {.files = true, .folders = true, .includeHidden = true});
-        if (all.size() == 1 && win::fs::exists(paths::WorkPrefix + all.first(), win::fs::Kind::File))
-            found = all;
-    }
-    DecryptedName = found.isEmpty() ? QString() : trimSpaces(found.first());
-    if (DecryptedName.isEmpty()) {
+    DecryptedName = d.plainName;
+    if (found.step == DecryptionStep::NothingDecrypted) {
         tell(kKeyProblem);
         return;
     }
@@ -274,6 +155,59 @@ void Form2::File1DblClick()
         return;
     }
     copyOut(target);
+}
+
+void Form2::report(const DecryptionOutcome &outcome, const Decryption &d)
+{
+    switch (outcome.step) {
+    case DecryptionStep::NoFile:
+    case DecryptionStep::ToolRan:
+    case DecryptionStep::Decrypted:
+        return;
+    case DecryptionStep::NameTooLong:
+        tell(d.name + kTooLong);
+        return;
+    case DecryptionStep::NoPlainFolder:
+        tell(
+            QStringLiteral("A pasta dos arquivos decriptografados não está definida (c:\\tavelin\\diretori). "
+                           "Nada foi decriptografado."));
+        return;
+    case DecryptionStep::SourceInWorkFolder:
+        tell(QStringLiteral("A pasta %1 é a pasta de trabalho do programa, esvaziada a cada decriptografia. "
+                            "Mova a mensagem para outra pasta. Nada foi decriptografado.")
+                 .arg(d.sourceFolder));
+        return;
+    case DecryptionStep::PlainInWorkFolder:
+        tell(QStringLiteral("A pasta dos arquivos decriptografados (%1) é a pasta de trabalho do programa, "
+                            "esvaziada a cada decriptografia. Escolha outra pasta default. Nada foi "
+                            "decriptografado.")
+                 .arg(app().PlainFolder));
+        return;
+    case DecryptionStep::SourceUnreadable:
+    case DecryptionStep::NotCopiedIn:
+        tell(QStringLiteral("Não foi possível copiar %1 para %2: %3")
+                 .arg(d.source, d.workCopy, outcome.error));
+        return;
+    case DecryptionStep::WorkFolderNotMade:
+        tell(QStringLiteral("Não foi possível criar a pasta de trabalho %1: %2")
+                 .arg(paths::WorkFolder, outcome.error));
+        return;
+    case DecryptionStep::WorkFolderNotEmptied:
+        tell(
+            QStringLiteral("Não foi possível esvaziar a pasta de trabalho %1 (%2). Nada foi decriptografado.")
+                .arg(paths::WorkFolder, outcome.error));
+        return;
+    case DecryptionStep::WorkFolderNotEntered:
+        tell(QStringLiteral("Não foi possível entrar na pasta de trabalho %1.").arg(paths::WorkFolder));
+        return;
+    case DecryptionStep::CopyNotRemoved:
+        tell(QStringLiteral("Não foi possível apagar a cópia %1 (%2). Nada foi copiado.")
+                 .arg(d.workCopy, outcome.error));
+        return;
+    case DecryptionStep::NothingDecrypted:
+        tell(kKeyProblem);
+        return;
+    }
 }
 
 void Form2::Command2Click()
@@ -337,14 +271,11 @@ QString Form2::targetPath(const QString &name) const
 
 bool Form2::copyOut(const QString &target)
 {
-    const QString plain = paths::WorkTakeOut + DecryptedName;
-    // The copy replaces the target only once it is complete, so a failure leaves the old
-    // file as it was; the plain file stays in the work folder for another try.
-    const win::Status copied = win::fs::copy(plain, target);
+    const win::Status copied = copyPlainFileOut(DecryptedName, target);
     if (!copied) {
         tell(QStringLiteral(
                  "Não foi possível copiar %1 para %2 (%3). O arquivo decriptografado continua em %4.")
-                 .arg(plain, target, copied.error, paths::WorkFolder));
+                 .arg(paths::WorkTakeOut + DecryptedName, target, copied.error, paths::WorkFolder));
         return false;
     }
     return true;

@@ -3,6 +3,7 @@
 // the plain-files folder, replacing an older one only on Yes, or under another name.
 #pragma once
 
+#include "decrypt/decryption.h"
 #include "platform/widgets/controls.h"
 
 #include <QString>
@@ -41,6 +42,8 @@ public:
     bool inRenameMode() const;
 
 private:
+    // The message for an outcome that stops the decryption.
+    void report(const DecryptionOutcome &outcome, const Decryption &d);
     void enterListingMode();
     void enterRenameMode();
     // TargetFolder joined with a name, the separator recomputed for TargetFolder.
