@@ -5,7 +5,7 @@
 // TAVELIN_PREFIX. It runs in the current folder of the current drive.
 #pragma once
 
-#include "platform/widgets/process.h"
+#include "platform/process/process.h"
 #include "tool/toolcalls.h"
 
 #include <QString>

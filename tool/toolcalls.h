@@ -3,7 +3,7 @@
 // The other end of this protocol is the command's option parser (pgp/options.h).
 #pragma once
 
-#include "platform/widgets/process.h"
+#include "platform/process/process.h"
 
 #include <QString>
 #include <QStringList>

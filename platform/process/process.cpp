@@ -1,4 +1,4 @@
-#include "platform/widgets/process.h"
+#include "platform/process/process.h"
 
 #include "platform/paths/winfs.h"
 
@@ -15,12 +15,6 @@
 
 namespace win {
 namespace {
-
-ProcessStarter &starter()
-{
-    static ProcessStarter s;
-    return s;
-}
 
 QString findProgram(const QString &program, const QProcessEnvironment &env)
 {
@@ -163,14 +157,7 @@ ProcessResult realStart(const ProcessRequest &request)
 
 ProcessResult startProcess(const ProcessRequest &request)
 {
-    if (starter())
-        return starter()(request);
     return realStart(request);
-}
-
-void setProcessStarter(ProcessStarter s)
-{
-    starter() = std::move(s);
 }
 
 } // namespace win

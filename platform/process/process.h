@@ -8,8 +8,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
 namespace win {
 
 enum class WindowMode
@@ -43,9 +41,5 @@ struct ProcessResult
 // back but the windows still repaint. Without wait, the process is detached and outlives the
 // program.
 ProcessResult startProcess(const ProcessRequest &request);
-
-// Tests may put a function in place of the real start (nullptr puts it back).
-using ProcessStarter = std::function<ProcessResult(const ProcessRequest &)>;
-void setProcessStarter(ProcessStarter starter);
 
 } // namespace win
