@@ -50,7 +50,6 @@ public:
     // Form3's key add hides the decryption window, creating it first if needed.
     void hideForm2();
 
-    MainKeySelection &keySelection() { return *m_keys; }
     FileEncryption &fileEncryption() { return *m_encryption; }
     OnlineHelp &onlineHelp() { return *m_help; }
 

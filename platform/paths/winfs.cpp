@@ -215,7 +215,7 @@ Status openBeside(const QString &hostTarget, Beside *file)
     file->temporary =
         enc(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
     file->fd = ::mkostemp(file->temporary.data(), O_CLOEXEC);
-    return file->fd < 0 ? Status::fromErrno(errno) : Status::success();
+    return file->fd < 0 ? Status::fromErrno(errno) : Status{};
 }
 
 // Gives the file its mode, forces it to disk when asked, and renames it over the target when

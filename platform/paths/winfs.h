@@ -24,7 +24,6 @@ struct Status
     bool ok = true;
     QString error;
 
-    static Status success() { return {}; }
     static Status failure(const QString &why) { return {false, why}; }
     static Status fromErrno(int err);
     explicit operator bool() const { return ok; }
