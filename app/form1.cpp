@@ -1,9 +1,9 @@
 #include "app/form1.h"
 
 #include "app/startup.h"
-#include "state/appstate.h"
 #include "platform/widgets/controls.h"
 #include "platform/widgets/messages.h"
+#include "state/appstate.h"
 
 #include "decrypt/form2.h"
 #include "encrypt/mainmenu.h"
@@ -179,7 +179,10 @@ void Form1::Command8Click()
 
 void Form1::Command9Click()
 {
-    m_help->Command9Click(Command9, Command11);
+    // The two switches trade places before the help window comes up.
+    Command11->show();
+    Command9->hide();
+    m_help->Command9Click();
 }
 
 void Form1::Command10Click()
@@ -191,7 +194,9 @@ void Form1::Command10Click()
 
 void Form1::Command11Click()
 {
-    m_help->Command11Click(Command9, Command11);
+    Command9->show();
+    Command11->hide();
+    m_help->Command11Click();
 }
 
 void Form1::Command12Click()

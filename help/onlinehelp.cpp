@@ -1,8 +1,8 @@
 #include "help/onlinehelp.h"
 
-#include "state/appstate.h"
 #include "help/form5.h"
 #include "help/helptopic.h"
+#include "state/appstate.h"
 
 namespace tav {
 
@@ -35,19 +35,15 @@ void OnlineHelp::helponline(const QString &Xvar)
     LastHelpKey = Xvar;
 }
 
-void OnlineHelp::Command9Click(QWidget *command9, QWidget *command11)
+void OnlineHelp::Command9Click()
 {
     HelpOn = QStringLiteral("sim");
-    command11->show();
-    command9->hide();
     showForm5();
 }
 
-void OnlineHelp::Command11Click(QWidget *command9, QWidget *command11)
+void OnlineHelp::Command11Click()
 {
     HelpOn = QStringLiteral("nao");
-    command9->show();
-    command11->hide();
     if (m_form5)
         m_form5->hide();
 }

@@ -22,9 +22,10 @@ public:
     // Pointer movement over a button with topic key Xvar. The same key as last time costs
     // nothing: MouseMove arrives for every small movement.
     void helponline(const QString &Xvar);
-    // "Ativa Help" and "Desativa Help"; the two switches trade places.
-    void Command9Click(QWidget *command9, QWidget *command11);
-    void Command11Click(QWidget *command9, QWidget *command11);
+    // "Ativa Help" and "Desativa Help": help on with its window shown, or off with it hidden.
+    // The main menu trades its two switches' places itself.
+    void Command9Click();
+    void Command11Click();
 
     Form5 *form5() const;
     // How many look-ups in the help text have been made (a repeated key makes none).

@@ -1,9 +1,10 @@
-// The help switches, the help window's life and the cost of a repeated key.
-#include "state/appstate.h"
+// The help switches, the help window's life and the cost of a repeated key (the main menu's
+// two switches trading places is tst_form1's).
 #include "help/form5.h"
 #include "help/helptopic.h"
 #include "help/onlinehelp.h"
 #include "platform/widgets/controls.h"
+#include "state/appstate.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -18,7 +19,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void helpOffChangesNothing();
-    void switchesTradePlaces();
+    void switchesShowAndHideTheWindow();
     void sameKeySearchesOnce();
     void licenseStaysUntilAnotherKey();
     void closedWindowReturnsOnlyForAnotherKeyOrSwitch();
@@ -30,8 +31,6 @@ private Q_SLOTS:
 private:
     QString topicText(const QString &key) const { return *tav::helpTopic(tav::app().HelpText, key); }
     tav::OnlineHelp *help = nullptr;
-    QWidget *command9 = nullptr;
-    QWidget *command11 = nullptr;
 };
 
 void TestOnlineHelp::init()
@@ -41,17 +40,12 @@ void TestOnlineHelp::init()
                           QString(400, u'x').replace(u'x', QStringLiteral("linha\r\n")) +
                           QStringLiteral("*FIM*\r\n*vcrip* Cripto.*fim*");
     help = new tav::OnlineHelp;
-    command9 = new QWidget;
-    command11 = new QWidget;
-    command11->hide();
 }
 
 void TestOnlineHelp::cleanup()
 {
     delete help->form5();
     delete help;
-    delete command9;
-    delete command11;
     tav::resetAppState();
     QVERIFY(QApplication::topLevelWidgets().isEmpty());
 }
@@ -63,8 +57,8 @@ void TestOnlineHelp::helpOffChangesNothing()
     QCOMPARE(help->lookups(), 0);
     QVERIFY(help->LastHelpKey.isEmpty());
 
-    help->Command9Click(command9, command11);
-    help->Command11Click(command9, command11);
+    help->Command9Click();
+    help->Command11Click();
     QCOMPARE(help->HelpOn, QStringLiteral("nao"));
     help->helponline(QStringLiteral("*vcrip*"));
     QCOMPARE(help->lookups(), 0);
@@ -72,23 +66,20 @@ void TestOnlineHelp::helpOffChangesNothing()
     QVERIFY(help->form5()->text().isEmpty());
 }
 
-void TestOnlineHelp::switchesTradePlaces()
+void TestOnlineHelp::switchesShowAndHideTheWindow()
 {
-    command9->show();
-    help->Command9Click(command9, command11);
+    help->Command9Click();
     QCOMPARE(help->HelpOn, QStringLiteral("sim"));
-    QVERIFY(command11->isVisible() && !command9->isVisible());
     QVERIFY(help->form5() && help->form5()->isVisible());
     QVERIFY(help->form5()->text().isEmpty()); // a new window starts empty
-    help->Command11Click(command9, command11);
-    QVERIFY(command9->isVisible() && !command11->isVisible());
+    help->Command11Click();
     QVERIFY(!help->form5()->isVisible());
     QVERIFY(help->LastHelpKey.isEmpty()); // neither switch touches the last key
 }
 
 void TestOnlineHelp::sameKeySearchesOnce()
 {
-    help->Command9Click(command9, command11);
+    help->Command9Click();
     help->helponline(QStringLiteral("*supervisor*"));
     QCOMPARE(help->lookups(), 1);
     QCOMPARE(help->LastHelpKey, QStringLiteral("*supervisor*"));
@@ -111,7 +102,7 @@ void TestOnlineHelp::sameKeySearchesOnce()
 
 void TestOnlineHelp::licenseStaysUntilAnotherKey()
 {
-    help->Command9Click(command9, command11);
+    help->Command9Click();
     help->helponline(QStringLiteral("*enviar*"));
     auto *license = help->form5()->findChild<QPushButton *>(QStringLiteral("Command1"));
     QVERIFY(license);
@@ -126,7 +117,7 @@ void TestOnlineHelp::licenseStaysUntilAnotherKey()
 
 void TestOnlineHelp::closedWindowReturnsOnlyForAnotherKeyOrSwitch()
 {
-    help->Command9Click(command9, command11);
+    help->Command9Click();
     help->helponline(QStringLiteral("*enviar*"));
     QVERIFY(help->form5()->close()); // the frame's close box destroys the window
     QTRY_VERIFY(!help->form5());
@@ -138,17 +129,17 @@ void TestOnlineHelp::closedWindowReturnsOnlyForAnotherKeyOrSwitch()
 
     QVERIFY(help->form5()->close());
     QTRY_VERIFY(!help->form5());
-    help->Command9Click(command9, command11);
+    help->Command9Click();
     QVERIFY(help->form5() && help->form5()->isVisible());
     QVERIFY(help->form5()->text().isEmpty());
 }
 
 void TestOnlineHelp::offAndOnKeepsText()
 {
-    help->Command9Click(command9, command11);
+    help->Command9Click();
     help->helponline(QStringLiteral("*vcrip*"));
-    help->Command11Click(command9, command11);
-    help->Command9Click(command9, command11);
+    help->Command11Click();
+    help->Command9Click();
     QVERIFY(help->form5()->isVisible());
     QCOMPARE(help->form5()->text(), QStringLiteral("Cripto."));
     QCOMPARE(help->lookups(), 1);
@@ -156,7 +147,7 @@ void TestOnlineHelp::offAndOnKeepsText()
 
 void TestOnlineHelp::missingTopicShowsClearText()
 {
-    help->Command9Click(command9, command11);
+    help->Command9Click();
     help->helponline(QStringLiteral("*delchave*"));
     QCOMPARE(help->form5()->text(), tav::missingTopicText(QStringLiteral("*delchave*")));
     tav::app().HelpText = QStringLiteral("*addchave* sem marca de fim");
