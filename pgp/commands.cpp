@@ -3,9 +3,12 @@
 #include "pgp/beside.h"
 #include "pgp/console.h"
 #include "pgp/gnupg.h"
+#include "pgp/inputs.h"
+#include "pgp/keyring.h"
 #include "pgp/names.h"
 #include "pgp/options.h"
 #include "pgp/sampling.h"
+#include "pgp/terminaltext.h"
 #include "platform/paths/cp1252.h"
 #include "platform/paths/drives.h"
 
@@ -29,6 +32,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace pgpcmd {
@@ -60,6 +64,8 @@ struct Session
         if (!h)
             return false;
         home = *h;
+        if (!checkKeyring(publicKeyring(), terminalSafe(shownPath(publicKeyring())), error))
+            return false;
         ctx = openContext(home, error);
         if (!ctx)
             return false;
@@ -68,6 +74,8 @@ struct Session
             ctx->setPassphraseProvider(&passphrase);
         return true;
     }
+
+    QString publicKeyring() const { return home + QStringLiteral("/pubring.pgp"); }
 };
 
 // GPGME relays every byte between gpg and us through pipes of 64 KiB. On a busy machine each
@@ -138,9 +146,11 @@ gpgme_data_cbs kSourceCallbacks = {sourceRead, nullptr, sourceSeek, nullptr};
 
 bool openSource(const QString &hostPath, FileSource &src, qint64 *size, QString *error)
 {
-    src.fd = ::open(QFile::encodeName(hostPath).constData(), O_RDONLY | O_CLOEXEC);
+    src.fd = openRegularFile(hostPath, terminalSafe(shownPath(hostPath)), error);
     struct stat st;
-    if (src.fd < 0 || ::fstat(src.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (src.fd < 0)
+        return false;
+    if (::fstat(src.fd, &st) != 0) {
         *error = QStringLiteral("não foi possível abrir %1").arg(shownPath(hostPath));
         return false;
     }
@@ -244,11 +254,11 @@ bool mayWrite(const QString &hostPath, const QString &shown, QString *error)
     if (!info.exists() && !info.isSymLink())
         return true;
     if (info.isDir()) {
-        *error = QStringLiteral("%1 é uma pasta").arg(shown);
+        *error = QStringLiteral("%1 é uma pasta").arg(terminalSafe(shown));
         return false;
     }
-    if (!console::askYesNo(QStringLiteral("O arquivo %1 já existe. Substituir").arg(shown))) {
-        *error = QStringLiteral("o arquivo %1 não foi substituído").arg(shown);
+    if (!console::askYesNo(QStringLiteral("O arquivo %1 já existe. Substituir").arg(terminalSafe(shown)))) {
+        *error = QStringLiteral("o arquivo %1 não foi substituído").arg(terminalSafe(shown));
         return false;
     }
     return true;
@@ -291,7 +301,8 @@ int encryptSign(const Options &o)
     const QString source = hostPathOf(o.source, QDir::currentPath());
     const QString target = hostPathOf(o.target, QDir::currentPath());
     if (source.isEmpty() || target.isEmpty())
-        return fail(QStringLiteral("unidade desconhecida em %1").arg(source.isEmpty() ? o.source : o.target));
+        return fail(QStringLiteral("unidade desconhecida em %1")
+                        .arg(source.isEmpty() ? terminalSafe(o.source) : terminalSafe(o.target)));
     FileSource src;
     qint64 size = 0;
     QString error;
@@ -314,7 +325,7 @@ int encryptSign(const Options &o)
     if (!signer)
         return fail(error);
 
-    say(QStringLiteral("Cifrando %1 para a chave:").arg(o.source));
+    say(QStringLiteral("Cifrando %1 para a chave:").arg(terminalSafe(o.source)));
     showKey(*recipient, false);
     say(QStringLiteral("Assinando com a chave:"));
     showKey(*signer, true);
@@ -337,7 +348,7 @@ int encryptSign(const Options &o)
 
     const QFileInfo targetInfo(target);
     if (!QFileInfo(targetInfo.absolutePath()).isDir())
-        return fail(QStringLiteral("a pasta de %1 não existe").arg(o.target));
+        return fail(QStringLiteral("a pasta de %1 não existe").arg(terminalSafe(o.target)));
     if (sameFile(source, target))
         return fail(QStringLiteral("a saída não pode ser o próprio arquivo de origem"));
     if (!mayWrite(target, o.target, &error))
@@ -380,7 +391,7 @@ int encryptSign(const Options &o)
     }
     if (!out.commit(target, &error))
         return fail(error);
-    say(QStringLiteral("Arquivo cifrado e assinado: %1").arg(o.target));
+    say(QStringLiteral("Arquivo cifrado e assinado: %1").arg(terminalSafe(o.target)));
     return 0;
 }
 
@@ -432,7 +443,7 @@ int decrypt(const Options &o)
 {
     const QString message = hostPathOf(o.source, QDir::currentPath());
     if (message.isEmpty())
-        return fail(QStringLiteral("unidade desconhecida em %1").arg(o.source));
+        return fail(QStringLiteral("unidade desconhecida em %1").arg(terminalSafe(o.source)));
     FileSource src;
     qint64 size = 0;
     QString error;
@@ -485,7 +496,7 @@ int decrypt(const Options &o)
         return fail(error);
     if (!out.commit(target, &error))
         return fail(error);
-    say(QStringLiteral("Arquivo decifrado: %1").arg(name));
+    say(QStringLiteral("Arquivo decifrado: %1").arg(terminalSafe(name)));
     return 0;
 }
 
@@ -590,7 +601,7 @@ int exportArmored(const Options &o)
     const QString shown = o.target + QStringLiteral(".asc");
     const QString target = hostPathOf(shown, QDir::currentPath());
     if (target.isEmpty())
-        return fail(QStringLiteral("unidade desconhecida em %1").arg(o.target));
+        return fail(QStringLiteral("unidade desconhecida em %1").arg(terminalSafe(o.target)));
     Session s;
     QString error;
     if (!s.open(&error, false))
@@ -603,9 +614,9 @@ int exportArmored(const Options &o)
         return fail(error);
     const QFileInfo info(target);
     if (!QFileInfo(info.absolutePath()).isDir())
-        return fail(QStringLiteral("a pasta de %1 não existe").arg(shown));
+        return fail(QStringLiteral("a pasta de %1 não existe").arg(terminalSafe(shown)));
     if (info.isDir())
-        return fail(QStringLiteral("%1 é uma pasta").arg(shown));
+        return fail(QStringLiteral("%1 é uma pasta").arg(terminalSafe(shown)));
 
     BesideFile out(info.absolutePath());
     if (!out.open(&error))
@@ -619,15 +630,31 @@ int exportArmored(const Options &o)
         return fail(QStringLiteral("o GnuPG não exportou a chave"));
     if (!out.commit(target, &error))
         return fail(error);
-    say(QStringLiteral("Chave pública gravada em %1").arg(shown));
+    say(QStringLiteral("Chave pública gravada em %1").arg(terminalSafe(shown)));
     return 0;
+}
+
+// Why an import wrote nothing, when the cause was the keyring and not the file: a full disk,
+// or a keyring gpg could not write. Empty otherwise.
+QString importWriteFailure(Session &s)
+{
+    GpgME::Data diagnostics;
+    s.ctx->getAuditLog(diagnostics, GpgME::Context::DiagnosticAuditLog);
+    const QString cause = keyringWriteFailure(QByteArray::fromStdString(diagnostics.toString()));
+    if (cause.isEmpty())
+        return {};
+    struct statvfs fs;
+    const bool full = ::statvfs(QFile::encodeName(s.home).constData(), &fs) == 0 && fs.f_bavail == 0;
+    const QString ring = shownPath(s.publicKeyring());
+    return full ? QStringLiteral("o disco de %1 está cheio").arg(ring)
+                : QStringLiteral("o GnuPG não conseguiu gravar o chaveiro %1 (%2)").arg(ring, cause);
 }
 
 int addKeys(const Options &o)
 {
     const QString path = hostPathOf(o.source, QDir::currentPath());
     if (path.isEmpty())
-        return fail(QStringLiteral("unidade desconhecida em %1").arg(o.source));
+        return fail(QStringLiteral("unidade desconhecida em %1").arg(terminalSafe(o.source)));
     FileSource src;
     qint64 size = 0;
     QString error;
@@ -637,13 +664,20 @@ int addKeys(const Options &o)
     if (!s.open(&error))
         return fail(error);
 
+    // GnuPG tells a keyring it cannot write only on its stderr; GPGME keeps that for us.
+    s.ctx->setFlag("diagnostics", "1");
     GpgME::Data data(src.fd);
     const GpgME::ImportResult result = s.ctx->importKeys(data);
     if (result.error())
-        return fail(
-            QStringLiteral("não foi possível ler as chaves de %1: %2").arg(o.source, reason(result.error())));
-    if (result.numConsidered() == 0)
-        return fail(QStringLiteral("nenhuma chave encontrada em %1").arg(o.source));
+        return fail(QStringLiteral("não foi possível ler as chaves de %1: %2")
+                        .arg(terminalSafe(o.source), reason(result.error())));
+    if (result.numConsidered() == 0) {
+        const QString failure = importWriteFailure(s);
+        if (!failure.isEmpty())
+            return fail(QStringLiteral("as chaves de %1 não foram acrescentadas: %2")
+                            .arg(terminalSafe(o.source), failure));
+        return fail(QStringLiteral("nenhuma chave encontrada em %1").arg(terminalSafe(o.source)));
+    }
 
     for (const GpgME::Import &imp : result.imports()) {
         GpgME::Error err;

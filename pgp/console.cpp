@@ -1,5 +1,9 @@
 #include "pgp/console.h"
 
+#include "pgp/terminaltext.h"
+
+#include <QList>
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -49,15 +53,30 @@ bool stderrIsTerminal()
     return ::isatty(STDERR_FILENO) == 1;
 }
 
+// Our own line ends stay; every other control in the text, and every bidirectional control,
+// is shown instead of acted on.
+static QByteArray forTerminal(const QString &text)
+{
+    QString out;
+    bool first = true;
+    for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
+        if (!first)
+            out += QLatin1Char('\n');
+        first = false;
+        out += terminalSafe(line);
+    }
+    return out.toLocal8Bit();
+}
+
 void say(const QString &text)
 {
-    const QByteArray bytes = (text + QLatin1Char('\n')).toLocal8Bit();
+    const QByteArray bytes = forTerminal(text + QLatin1Char('\n'));
     writeAll(STDERR_FILENO, bytes.constData(), size_t(bytes.size()));
 }
 
 void prompt(const QString &text)
 {
-    const QByteArray bytes = text.toLocal8Bit();
+    const QByteArray bytes = forTerminal(text);
     writeAll(STDERR_FILENO, bytes.constData(), size_t(bytes.size()));
 }
 

@@ -1,6 +1,7 @@
 #include "pgp/gnupg.h"
 
 #include "pgp/console.h"
+#include "pgp/terminaltext.h"
 #include "platform/paths/drives.h"
 
 #include <gpgme++/engineinfo.h>
@@ -166,12 +167,13 @@ std::optional<GpgME::Key> chooseKey(const std::vector<GpgME::Key> &keys, const Q
     if (m.kind == KeyMatch::Unique)
         return keys[size_t(m.keys.first())];
     if (m.kind == KeyMatch::None) {
-        *error = QStringLiteral("nenhuma chave %1 corresponde a \"%2\"")
-                     .arg(secret ? QStringLiteral("secreta") : QStringLiteral("pública"), query);
+        *error =
+            QStringLiteral("nenhuma chave %1 corresponde a \"%2\"")
+                .arg(secret ? QStringLiteral("secreta") : QStringLiteral("pública"), terminalSafe(query));
         return std::nullopt;
     }
-    QString text =
-        QStringLiteral("\"%1\" corresponde a mais de uma chave; use o identificador exato:").arg(query);
+    QString text = QStringLiteral("\"%1\" corresponde a mais de uma chave; use o identificador exato:")
+                       .arg(terminalSafe(query));
     for (qsizetype i : m.keys)
         text += QLatin1Char('\n') + keyLines(toListed(keys[size_t(i)]), secret).join(QLatin1Char('\n'));
     *error = text;

@@ -1,0 +1,266 @@
+// The pgp command against hostile surroundings, with real GnuPG in short temporary homes: a
+// damaged keyring, a keyring that cannot be written, inputs that are not regular files, names
+// that carry terminal controls, and leftovers of a run that was killed.
+//
+// Arguments and expectations are literals throughout; this file lets them become QStrings.
+#undef QT_NO_CAST_FROM_ASCII
+#include "tests/support/runprocess.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+using Result = tavtest::ProcessRun;
+
+const QString kAna = "Ana Souza <ana@x.com.br>";
+const QString kBruno = "Bruno Lima <bruno@y.com>";
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+class TestPgpHostile : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+    void damagedKeyring_data();
+    void damagedKeyring();
+    void damagedKeyringListingScript();
+    void keyringNotWritten();
+    void notRegularInput_data();
+    void notRegularInput();
+    void controlsInNames_data();
+    void controlsInNames();
+
+private:
+    Result pgp(const QStringList &args, const QByteArray &input = {}, const QString &cwd = {},
+               const QProcessEnvironment &extra = {});
+    Result gpg(const QString &home, const QStringList &args, const QByteArray &input = {});
+
+    QTemporaryDir m_prefix;
+    QString m_home;
+    QString m_partner;
+    QString m_pgp;
+    QString m_work;
+    QByteArray m_goodRing;
+    QString m_partnerKey; // Bruno's public key, armoured, for -ka
+};
+
+Result TestPgpHostile::pgp(const QStringList &args, const QByteArray &input, const QString &cwd,
+                           const QProcessEnvironment &extra)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PGPPATH", m_home);
+    env.insert("TAVELIN_PREFIX", m_prefix.path());
+    env.remove("GNUPGHOME");
+    for (const QString &key : extra.keys())
+        env.insert(key, extra.value(key));
+    // A command that hangs is ended by timeout (status 124), not by the test's own limit.
+    return tavtest::runProcess("timeout", QStringList{"60"} << m_pgp << args, input, env,
+                               cwd.isEmpty() ? m_work : cwd);
+}
+
+Result TestPgpHostile::gpg(const QString &home, const QStringList &args, const QByteArray &input)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("GNUPGHOME");
+    return tavtest::runProcess("gpg",
+                               QStringList{"--homedir", home, "--batch", "--yes", "--pinentry-mode",
+                                           "loopback", "--passphrase", ""} +
+                                   args,
+                               input, env, m_work);
+}
+
+void TestPgpHostile::initTestCase()
+{
+    m_pgp = qEnvironmentVariable("TAVELIN_BUILD_DIR") + "/pgp/pgp";
+    QVERIFY2(QFileInfo(m_pgp).isExecutable(), qPrintable(m_pgp));
+    if (QStandardPaths::findExecutable("gpg").isEmpty())
+        QSKIP("GnuPG (gpg) is not installed");
+    QVERIFY(m_prefix.isValid());
+    QVERIFY(QDir().mkpath(m_prefix.path() + "/drive_c/work"));
+    m_work = m_prefix.path() + "/drive_c/work";
+    m_home = tavtest::shortHome("th");
+    m_partner = tavtest::shortHome("tq");
+    QVERIFY(!m_home.isEmpty() && !m_partner.isEmpty());
+
+    // pgp sets its home up; stock gpg makes the keys there, without passphrases.
+    Result r = pgp({"-kv"});
+    QVERIFY2(r.code == 0, r.err.constData());
+    r = gpg(m_home, {"--quick-gen-key", kAna, "ed25519", "default", "never"});
+    QVERIFY2(r.code == 0, r.err.constData());
+    QString fpr;
+    for (const QByteArray &line : gpg(m_home, {"--with-colons", "--list-keys", kAna}).out.split('\n')) {
+        if (line.startsWith("fpr:") && fpr.isEmpty())
+            fpr = QString::fromLatin1(line.split(':').value(9));
+    }
+    r = gpg(m_home, {"--quick-add-key", fpr, "cv25519", "encr", "never"});
+    QVERIFY2(r.code == 0, r.err.constData());
+    r = gpg(m_partner, {"--quick-gen-key", kBruno, "ed25519", "default", "never"});
+    QVERIFY2(r.code == 0, r.err.constData());
+    m_partnerKey = m_work + "/bruno.asc";
+    r = gpg(m_partner, {"--armor", "--output", m_partnerKey, "--export", kBruno});
+    QVERIFY2(r.code == 0, r.err.constData());
+    m_goodRing = readAll(m_home + "/pubring.pgp");
+    QVERIFY(m_goodRing.size() > 100);
+    QVERIFY(writeAll(m_work + "/carta.txt", "Prezado parceiro,\r\nsegue o relatório.\r\n"));
+}
+
+void TestPgpHostile::cleanupTestCase()
+{
+    for (const QString &home : {m_home, m_partner}) {
+        if (home.isEmpty())
+            continue;
+        QProcess::execute("gpgconf", {"--homedir", home, "--kill", "all"});
+        QDir(home).removeRecursively();
+    }
+}
+
+void TestPgpHostile::cleanup()
+{
+    if (!m_goodRing.isEmpty())
+        QVERIFY(writeAll(m_home + "/pubring.pgp", m_goodRing));
+}
+
+void TestPgpHostile::damagedKeyring_data()
+{
+    QTest::addColumn<QByteArray>("ring");
+    QTest::addColumn<QStringList>("args");
+    const QList<QPair<QString, QStringList>> commands = {
+        {"-kv", {"-kv"}},
+        {"-kvs", {"-kvs"}},
+        {"-es", {"-es", "carta.txt", kAna, "-u", kAna, "-o", "carta.pgp"}},
+        {"-ka", {"-ka", "bruno.asc"}},
+        {"-kr", {"-kr", kAna}},
+    };
+    // Cut in the middle of the key's signature, and overwritten with zeros.
+    for (const auto &[name, args] : commands) {
+        QTest::newRow(qPrintable(name + " cut short")) << QByteArray("cut") << args;
+        QTest::newRow(qPrintable(name + " zero-filled")) << QByteArray("zeros") << args;
+    }
+}
+
+void TestPgpHostile::damagedKeyring()
+{
+    QFETCH(QByteArray, ring);
+    QFETCH(QStringList, args);
+    const QByteArray damaged =
+        ring == "cut" ? m_goodRing.left(m_goodRing.size() * 2 / 3) : QByteArray(m_goodRing.size(), '\0');
+    QVERIFY(writeAll(m_home + "/pubring.pgp", damaged));
+    const Result r = pgp(args, "s\ns\n");
+    QVERIFY2(r.code != 0 && r.code != 124, r.err.constData());
+    QVERIFY2(r.err.contains("pubring.pgp") && r.err.contains("danificado"), r.err.constData());
+    QVERIFY2(!r.out.contains("matching key"), r.out.constData());
+    QVERIFY(!QFileInfo::exists(m_work + "/carta.pgp"));
+    // Nothing was done to the keyring.
+    QCOMPARE(readAll(m_home + "/pubring.pgp"), damaged);
+}
+
+void TestPgpHostile::damagedKeyringListingScript()
+{
+    // The script the program runs for the listing, with our pgp first on PATH: a keyring that
+    // cannot be read leaves no listing behind.
+    const QString script =
+        qEnvironmentVariable("TAVELIN_SOURCE_DIR") + "/install/drive_c/tavelin/atualiza.bat";
+    QVERIFY(QFileInfo::exists(script));
+    QFile::remove(m_home + "/chaves");
+    QVERIFY(writeAll(m_home + "/pubring.pgp", QByteArray(m_goodRing.size(), '\0')));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PGPPATH", m_home);
+    env.insert("TAVELIN_PREFIX", m_prefix.path());
+    env.insert("PATH", QFileInfo(m_pgp).absolutePath() + ":" + env.value("PATH"));
+    env.remove("GNUPGHOME");
+    const Result r = tavtest::runProcess("/bin/sh", {script}, {}, env, m_work);
+    QVERIFY(r.code != 0);
+    QVERIFY2(!QFileInfo::exists(m_home + "/chaves"), readAll(m_home + "/chaves").constData());
+    QVERIFY(QDir(m_home).entryList({"chaves*"}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+void TestPgpHostile::keyringNotWritten()
+{
+    // gpg writes the keyring through pubring.pgp.tmp beside it; a folder of that name makes
+    // the write fail as a full disk does.
+    QVERIFY(QDir().mkpath(m_home + "/pubring.pgp.tmp"));
+    const Result r = pgp({"-ka", "bruno.asc"});
+    QDir(m_home + "/pubring.pgp.tmp").removeRecursively();
+    QVERIFY2(r.code != 0, r.err.constData());
+    QVERIFY2(!r.err.contains("nenhuma chave encontrada"), r.err.constData());
+    QVERIFY2(r.err.contains("pubring.pgp") && r.err.contains("gravar"), r.err.constData());
+}
+
+void TestPgpHostile::notRegularInput_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("option");
+    for (const char *option : {"-es", "-p", "-ka"}) {
+        QTest::addRow("%s FIFO", option) << "fifo" << QString(option);
+        QTest::addRow("%s device", option) << "/dev/zero" << QString(option);
+        QTest::addRow("%s folder", option) << "pasta" << QString(option);
+    }
+}
+
+void TestPgpHostile::notRegularInput()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, option);
+    QFile::remove(m_work + "/fifo");
+    QVERIFY(::mkfifo(QFile::encodeName(m_work + "/fifo").constData(), 0600) == 0);
+    QVERIFY(QDir().mkpath(m_work + "/pasta"));
+    QStringList args{option, input};
+    if (option == "-es")
+        args << kAna << "-u" << kAna << "-o"
+             << "saida.pgp";
+    const Result r = pgp(args);
+    QFile::remove(m_work + "/fifo");
+    QVERIFY2(r.code != 0 && r.code != 124, r.err.constData());
+    QVERIFY2(r.err.contains("não é um arquivo comum"), r.err.constData());
+    QVERIFY(!QFileInfo::exists(m_work + "/saida.pgp"));
+}
+
+void TestPgpHostile::controlsInNames_data()
+{
+    QTest::addColumn<QStringList>("args");
+    const QString name = QString("C:\\nada\\rel\x1b]2;TITULO\x07") + QChar(0x202E) + "txt.exe\nErro falso";
+    QTest::newRow("-es source") << QStringList{"-es", name, kAna, "-u", kAna, "-o", "x.pgp"};
+    QTest::newRow("-es target") << QStringList{"-es", "carta.txt", kAna, "-u", kAna, "-o", name};
+    QTest::newRow("-p") << QStringList{"-p", name};
+    QTest::newRow("-ka") << QStringList{"-ka", name};
+    QTest::newRow("-kr") << QStringList{"-kr", name};
+    QTest::newRow("-es user ID") << QStringList{"-es", "carta.txt", name, "-u", kAna, "-o", "x.pgp"};
+}
+
+void TestPgpHostile::controlsInNames()
+{
+    QFETCH(QStringList, args);
+    const Result r = pgp(args);
+    QVERIFY(r.code != 0);
+    QVERIFY2(!r.err.contains('\x1b') && !r.err.contains('\x07'), r.err.constData());
+    QVERIFY2(!r.err.contains("\xe2\x80\xae"), r.err.constData()); // U+202E in UTF-8
+    QVERIFY2(!r.err.contains("\nErro falso"), r.err.constData());
+    QVERIFY2(r.err.contains("<1B>]2;TITULO<07><U+202E>"), r.err.constData());
+}
+
+QTEST_GUILESS_MAIN(TestPgpHostile)
+#include "tst_pgp_hostile.moc"
