@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <sys/stat.h>
 
 namespace {
@@ -22,6 +23,8 @@ using Result = tavtest::ProcessRun;
 
 const QString kAna = "Ana Souza <ana@x.com.br>";
 const QString kBruno = "Bruno Lima <bruno@y.com>";
+const QString kCaio = "Caio Prado <caio@x.com.br>";
+const QByteArray kCaioPass = "senha do Caio";
 
 QByteArray readAll(const QString &path)
 {
@@ -53,6 +56,8 @@ private Q_SLOTS:
     void notRegularInput();
     void controlsInNames_data();
     void controlsInNames();
+    void killedRunLeftover_data();
+    void killedRunLeftover();
 
 private:
     Result pgp(const QStringList &args, const QByteArray &input = {}, const QString &cwd = {},
@@ -105,6 +110,7 @@ void TestPgpHostile::initTestCase()
     m_home = tavtest::shortHome("th");
     m_partner = tavtest::shortHome("tq");
     QVERIFY(!m_home.isEmpty() && !m_partner.isEmpty());
+    QVERIFY(writeAll(m_work + "/carta.txt", "Prezado parceiro,\r\nsegue o relatório.\r\n"));
 
     // pgp sets its home up; stock gpg makes the keys there, without passphrases.
     Result r = pgp({"-kv"});
@@ -123,9 +129,17 @@ void TestPgpHostile::initTestCase()
     m_partnerKey = m_work + "/bruno.asc";
     r = gpg(m_partner, {"--armor", "--output", m_partnerKey, "--export", kBruno});
     QVERIFY2(r.code == 0, r.err.constData());
+    // Caio's key has a passphrase: a run waits for it, and is killed there.
+    r = tavtest::runProcess("gpg",
+                            {"--homedir", m_home, "--batch", "--pinentry-mode", "loopback", "--passphrase",
+                             kCaioPass, "--quick-gen-key", kCaio, "future-default", "default", "never"},
+                            {}, QProcessEnvironment::systemEnvironment(), m_work);
+    QVERIFY2(r.code == 0, r.err.constData());
+    r = gpg(m_home, {"--trust-model", "always", "--output", m_work + "/para-caio.pgp", "--encrypt",
+                     "--recipient", kCaio, m_work + "/carta.txt"});
+    QVERIFY2(r.code == 0, r.err.constData());
     m_goodRing = readAll(m_home + "/pubring.pgp");
     QVERIFY(m_goodRing.size() > 100);
-    QVERIFY(writeAll(m_work + "/carta.txt", "Prezado parceiro,\r\nsegue o relatório.\r\n"));
 }
 
 void TestPgpHostile::cleanupTestCase()
@@ -260,6 +274,64 @@ void TestPgpHostile::controlsInNames()
     QVERIFY2(!r.err.contains("\xe2\x80\xae"), r.err.constData()); // U+202E in UTF-8
     QVERIFY2(!r.err.contains("\nErro falso"), r.err.constData());
     QVERIFY2(r.err.contains("<1B>]2;TITULO<07><U+202E>"), r.err.constData());
+}
+
+void TestPgpHostile::killedRunLeftover_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("-p") << QStringList{"-p", "../para-caio.pgp"};
+    QTest::newRow("-es") << QStringList{"-es", "../carta.txt", kAna, "-u", kCaio, "-o", "carta.pgp"};
+}
+
+void TestPgpHostile::killedRunLeftover()
+{
+    QFETCH(QStringList, args);
+    const QString folder = m_work + "/morto";
+    QDir(folder).removeRecursively();
+    QVERIFY(QDir().mkpath(folder));
+    auto leftovers = [&] { return QDir(folder).entryList({".pgp-tmp*"}, QDir::Files | QDir::Hidden); };
+
+    // Killed outright while it waits for the passphrase.
+    QProcess agent;
+    agent.start("gpg-connect-agent", {"--homedir", m_home, "RELOADAGENT", "/bye"});
+    QVERIFY(agent.waitForFinished(60000));
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PGPPATH", m_home);
+    env.insert("TAVELIN_PREFIX", m_prefix.path());
+    env.remove("GNUPGHOME");
+    run.setProcessEnvironment(env);
+    run.setWorkingDirectory(folder);
+    run.setReadChannel(QProcess::StandardError);
+    run.start(m_pgp, args);
+    QVERIFY(run.waitForStarted());
+    QByteArray err;
+    while (!err.contains("Senha") && run.state() == QProcess::Running) {
+        run.waitForReadyRead(60000);
+        err += run.readAllStandardError();
+    }
+    QVERIFY2(err.contains("Senha"), err.constData());
+    ::kill(pid_t(run.processId()), SIGKILL);
+    QVERIFY(run.waitForFinished(60000));
+
+    // A fresh leftover may be a run still going: the next run leaves it.
+    const QStringList left = leftovers();
+    Result r = pgp(args, kCaioPass + "\n", folder);
+    QVERIFY2(r.code == 0, r.err.constData());
+    QCOMPARE(leftovers(), left);
+
+    // Minutes later it is stale, and the next run removes it.
+    for (const QString &name : left) {
+        QFile f(folder + "/" + name);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(
+            f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+    for (const QString &name : QDir(folder).entryList({"carta*"}, QDir::Files))
+        QVERIFY(QFile::remove(folder + "/" + name));
+    r = pgp(args, kCaioPass + "\n", folder);
+    QVERIFY2(r.code == 0, r.err.constData());
+    QCOMPARE(leftovers(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestPgpHostile)

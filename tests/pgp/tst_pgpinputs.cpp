@@ -3,6 +3,7 @@
 //
 // The tables are literals; this file lets char literals become QStrings.
 #undef QT_NO_CAST_FROM_ASCII
+#include "pgp/beside.h"
 #include "pgp/keyring.h"
 #include "pgp/terminaltext.h"
 
@@ -88,6 +89,27 @@ private Q_SLOTS:
         QFETCH(QByteArray, diagnostics);
         QFETCH(QString, cause);
         QCOMPARE(pgpcmd::keyringWriteFailure(diagnostics), cause);
+    }
+
+    void leftoverMaker_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("pid");
+        QTest::newRow("ours") << ".pgp-tmp-4242-aB3xY9" << 4242;
+        QTest::newRow("the old form") << ".pgp-tmp-aB3xY9" << 0;
+        QTest::newRow("pid zero") << ".pgp-tmp-0-aB3xY9" << 0;
+        QTest::newRow("pid too big") << ".pgp-tmp-99999999999-aB3xY9" << 0;
+        QTest::newRow("a user's file") << ".pgp-tmp-4242-aB3xY9.doc" << 0;
+        QTest::newRow("short suffix") << ".pgp-tmp-4242-aB3" << 0;
+        QTest::newRow("not hidden") << "pgp-tmp-4242-aB3xY9" << 0;
+    }
+
+    void leftoverMaker()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, pid);
+        const std::optional<pid_t> maker = pgpcmd::leftoverMaker(name);
+        QCOMPARE(maker.value_or(0), pid);
     }
 
     void terminalSafe_data()
