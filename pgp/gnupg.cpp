@@ -41,6 +41,14 @@ std::optional<QString> prepareHome(QString *error)
 {
     const QByteArray raw = qgetenv("PGPPATH");
     const QString given = raw.isEmpty() ? QStringLiteral("c:\\tavelin") : QString::fromLocal8Bit(raw);
+    // A host path needs no prefix: we neither make one nor look at it.
+    if (!given.startsWith(QLatin1Char('/'))) {
+        const QString problem = win::Drives::prefixProblem();
+        if (!problem.isEmpty()) {
+            *error = problem;
+            return std::nullopt;
+        }
+    }
     QString home = win::toHost(given);
     if (home.isEmpty()) {
         *error = QStringLiteral("PGPPATH aponta para uma unidade que não existe: %1").arg(given);
@@ -76,6 +84,8 @@ std::optional<QString> prepareHome(QString *error)
 
 QString shownPath(const QString &hostPath)
 {
+    if (!win::Drives::prefixExists())
+        return hostPath;
     const QString w = win::toWin(hostPath);
     return w.isEmpty() ? hostPath : w;
 }

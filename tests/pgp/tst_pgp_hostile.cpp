@@ -56,6 +56,8 @@ private Q_SLOTS:
     void notRegularInput();
     void controlsInNames_data();
     void controlsInNames();
+    void hostHomeMakesNoPrefix();
+    void foreignPrefixRefused();
     void killedRunLeftover_data();
     void killedRunLeftover();
 
@@ -274,6 +276,40 @@ void TestPgpHostile::controlsInNames()
     QVERIFY2(!r.err.contains("\xe2\x80\xae"), r.err.constData()); // U+202E in UTF-8
     QVERIFY2(!r.err.contains("\nErro falso"), r.err.constData());
     QVERIFY2(r.err.contains("<1B>]2;TITULO<07><U+202E>"), r.err.constData());
+}
+
+void TestPgpHostile::hostHomeMakesNoPrefix()
+{
+    // PGPPATH is a host path here: the command has no use for a prefix and makes none.
+    QTemporaryDir scratch;
+    QProcessEnvironment env;
+    env.insert("TAVELIN_PREFIX", scratch.path() + "/nunca");
+    const Result r = pgp({"-kv"}, {}, {}, env);
+    QVERIFY2(r.code == 0, r.err.constData());
+    QVERIFY(r.out.contains(kAna.toUtf8()));
+    QVERIFY(!QFileInfo::exists(scratch.path() + "/nunca"));
+}
+
+void TestPgpHostile::foreignPrefixRefused()
+{
+    // A folder that holds other things is not made a prefix: no mode change, nothing made.
+    QTemporaryDir scratch;
+    const QString folder = scratch.path() + "/projeto";
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(writeAll(folder + "/notas.txt", "minhas notas\n"));
+    QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+    QProcessEnvironment env;
+    env.insert("TAVELIN_PREFIX", folder);
+    env.insert("PGPPATH", "c:\\tavelin");
+    const Result r = pgp({"-kv"}, {}, {}, env);
+    QVERIFY2(r.code != 0, r.out.constData());
+    QVERIFY2(r.err.contains("TAVELIN_PREFIX") && r.err.contains(QFile::encodeName(folder)),
+             r.err.constData());
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"notas.txt"});
+    struct stat st;
+    QCOMPARE(::stat(QFile::encodeName(folder).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, mode_t(0755));
 }
 
 void TestPgpHostile::killedRunLeftover_data()
