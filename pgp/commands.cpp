@@ -715,37 +715,39 @@ int addKeys(const Options &o)
     return result.notImported() > 0 ? 1 : 0;
 }
 
-int removeKey(const Options &o)
+enum class Removal
 {
-    Session s;
-    QString error;
-    if (!s.open(&error))
-        return fail(error);
-    const std::vector<GpgME::Key> keys = listKeys(*s.ctx, KeySet::PublicWithSecret, &error);
-    if (!error.isEmpty())
-        return fail(error);
-    const std::optional<GpgME::Key> key = chooseKey(keys, o.userId, false, &error);
-    if (!key)
-        return fail(error);
-    const QByteArray fpr(key->primaryFingerprint());
-    const bool hasSecret = key->hasSecret();
+    Removed,
+    Declined,
+    Failed,
+};
 
-    showKey(*key, false);
-    if (!console::askYesNo(QStringLiteral("Remover esta chave do chaveiro")))
-        return fail(QStringLiteral("nada foi removido"));
+// Asks about one key (once more for a secret part) and removes it.
+Removal removeOneKey(const GpgME::Key &key, QString *why)
+{
+    const QByteArray fpr(key.primaryFingerprint());
+    const bool hasSecret = key.hasSecret();
+    if (!console::askYesNo(QStringLiteral("Remover esta chave do chaveiro"))) {
+        *why = QStringLiteral("nada foi removido");
+        return Removal::Declined;
+    }
     if (hasSecret) {
         say(QStringLiteral(
             "Esta chave tem parte secreta: sem ela não será mais possível decifrar o que foi cifrado "
             "para ela nem assinar com ela."));
-        if (!console::askYesNo(QStringLiteral("Remover também a parte secreta")))
-            return fail(QStringLiteral("nada foi removido (a parte pública só sai junto com a secreta)"));
+        if (!console::askYesNo(QStringLiteral("Remover também a parte secreta"))) {
+            *why = QStringLiteral("nada foi removido (a parte pública só sai junto com a secreta)");
+            return Removal::Declined;
+        }
     }
 
     // gpgmepp's deleteKey reports success for a key with a secret part and deletes nothing;
     // the C call with both flags does the work.
     gpgme_ctx_t c = nullptr;
-    if (gpgme_new(&c) != 0)
-        return fail(QStringLiteral("não foi possível iniciar o GPGME"));
+    if (gpgme_new(&c) != 0) {
+        *why = QStringLiteral("não foi possível iniciar o GPGME");
+        return Removal::Failed;
+    }
     gpgme_key_t k = nullptr;
     gpgme_error_t err = gpgme_set_pinentry_mode(c, GPGME_PINENTRY_MODE_LOOPBACK);
     if (!err)
@@ -755,10 +757,51 @@ int removeKey(const Options &o)
     if (k)
         gpgme_key_unref(k);
     gpgme_release(c);
-    if (err)
-        return fail(QStringLiteral("não foi possível remover a chave: %1").arg(reason(GpgME::Error(err))));
+    if (err) {
+        *why = QStringLiteral("não foi possível remover a chave: %1").arg(reason(GpgME::Error(err)));
+        return Removal::Failed;
+    }
     say(QStringLiteral("Chave removida."));
-    return 0;
+    return Removal::Removed;
+}
+
+int removeKey(const Options &o)
+{
+    Session s;
+    QString error;
+    if (!s.open(&error))
+        return fail(error);
+    const std::vector<GpgME::Key> keys = listKeys(*s.ctx, KeySet::PublicWithSecret, &error);
+    if (!error.isEmpty())
+        return fail(error);
+    const std::vector<GpgME::Key> found = matchingKeys(keys, o.userId);
+    if (found.size() <= 1) {
+        const std::optional<GpgME::Key> key = chooseKey(keys, o.userId, false, &error);
+        if (!key)
+            return fail(error);
+        showKey(*key, false);
+        return removeOneKey(*key, &error) == Removal::Removed ? 0 : fail(error);
+    }
+    // Two keys of one user ID (an impostor's copy beside the partner's): the program only
+    // knows user IDs, so here each key is shown with what tells it apart and asked about.
+    say(QStringLiteral("\"%1\" corresponde a %2 chaves; cada uma é mostrada a seguir.")
+            .arg(terminalSafe(o.userId))
+            .arg(found.size()));
+    int removed = 0;
+    bool failed = false;
+    for (const GpgME::Key &key : found) {
+        say(QString());
+        for (const QString &line : keyDetailLines(key, false))
+            say(line);
+        const Removal r = removeOneKey(key, &error);
+        removed += r == Removal::Removed ? 1 : 0;
+        if (r == Removal::Failed) {
+            failed = true;
+            fail(error);
+        }
+    }
+    say(QStringLiteral("%1 de %2 chaves removida(s).").arg(removed).arg(found.size()));
+    return removed > 0 && !failed ? 0 : 1;
 }
 
 bool isInteractive(Action action)

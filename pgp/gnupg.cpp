@@ -167,25 +167,51 @@ KeyCandidate toCandidate(const GpgME::Key &key)
     return c;
 }
 
-std::optional<GpgME::Key> chooseKey(const std::vector<GpgME::Key> &keys, const QString &query, bool secret,
-                                    QString *error)
+std::vector<GpgME::Key> matchingKeys(const std::vector<GpgME::Key> &keys, const QString &query)
 {
     QList<KeyCandidate> candidates;
     for (const GpgME::Key &key : keys)
         candidates << toCandidate(key);
-    const KeyMatch m = matchKey(candidates, query);
-    if (m.kind == KeyMatch::Unique)
-        return keys[size_t(m.keys.first())];
-    if (m.kind == KeyMatch::None) {
+    std::vector<GpgME::Key> found;
+    for (qsizetype i : matchKey(candidates, query).keys)
+        found.push_back(keys[size_t(i)]);
+    return found;
+}
+
+QString fingerprintText(const GpgME::Key &key)
+{
+    const QString hex = utf8(key.primaryFingerprint()).toUpper();
+    QStringList groups;
+    for (qsizetype at = 0; at < hex.size(); at += 4)
+        groups << hex.mid(at, 4);
+    return groups.join(QLatin1Char(' '));
+}
+
+QStringList keyDetailLines(const GpgME::Key &key, bool secret)
+{
+    QStringList lines = keyLines(toListed(key), secret);
+    lines << QStringLiteral("      ID 0x%1, impressão digital %2")
+                 .arg(utf8(key.subkey(0).keyID()).toUpper(), fingerprintText(key));
+    return lines;
+}
+
+std::optional<GpgME::Key> chooseKey(const std::vector<GpgME::Key> &keys, const QString &query, bool secret,
+                                    QString *error)
+{
+    const std::vector<GpgME::Key> found = matchingKeys(keys, query);
+    if (found.size() == 1)
+        return found.front();
+    if (found.empty()) {
         *error =
             QStringLiteral("nenhuma chave %1 corresponde a \"%2\"")
                 .arg(secret ? QStringLiteral("secreta") : QStringLiteral("pública"), terminalSafe(query));
         return std::nullopt;
     }
-    QString text = QStringLiteral("\"%1\" corresponde a mais de uma chave; use o identificador exato:")
+    QString text = QStringLiteral("\"%1\" corresponde a mais de uma chave; use o identificador exato "
+                                  "(0x e o ID da chave):")
                        .arg(terminalSafe(query));
-    for (qsizetype i : m.keys)
-        text += QLatin1Char('\n') + keyLines(toListed(keys[size_t(i)]), secret).join(QLatin1Char('\n'));
+    for (const GpgME::Key &key : found)
+        text += QLatin1Char('\n') + keyDetailLines(key, secret).join(QLatin1Char('\n'));
     *error = text;
     return std::nullopt;
 }

@@ -56,6 +56,7 @@ private Q_SLOTS:
     void notRegularInput();
     void controlsInNames_data();
     void controlsInNames();
+    void sameUserIdTwice();
     void hostHomeMakesNoPrefix();
     void foreignPrefixRefused();
     void killedRunLeftover_data();
@@ -276,6 +277,49 @@ void TestPgpHostile::controlsInNames()
     QVERIFY2(!r.err.contains("\xe2\x80\xae"), r.err.constData()); // U+202E in UTF-8
     QVERIFY2(!r.err.contains("\nErro falso"), r.err.constData());
     QVERIFY2(r.err.contains("<1B>]2;TITULO<07><U+202E>"), r.err.constData());
+}
+
+void TestPgpHostile::sameUserIdTwice()
+{
+    // The partner's key and an impostor's key of the same user ID, side by side.
+    const QString impostor = tavtest::shortHome("ti");
+    QVERIFY(!impostor.isEmpty());
+    Result r = gpg(impostor, {"--quick-gen-key", kBruno, "future-default", "default", "never"});
+    QVERIFY2(r.code == 0, r.err.constData());
+    r = gpg(impostor, {"--armor", "--output", m_work + "/impostor.asc", "--export", kBruno});
+    QProcess::execute("gpgconf", {"--homedir", impostor, "--kill", "all"});
+    QDir(impostor).removeRecursively();
+    QVERIFY2(r.code == 0, r.err.constData());
+    for (const char *file : {"bruno.asc", "impostor.asc"}) {
+        r = gpg(m_home, {"--import", m_work + "/" + file});
+        QVERIFY2(r.code == 0, r.err.constData());
+    }
+    auto keyIds = [this] {
+        QStringList ids;
+        for (const QByteArray &line :
+             gpg(m_home, {"--with-colons", "--list-keys", "=" + kBruno}).out.split('\n')) {
+            if (line.startsWith("pub:"))
+                ids << QString::fromLatin1(line.split(':').value(4));
+        }
+        return ids;
+    };
+    const QStringList both = keyIds();
+    QCOMPARE(both.size(), 2);
+
+    // Encrypting stays refused, and the message gives each key's ID to name it exactly.
+    r = pgp({"-es", "carta.txt", kBruno, "-u", kAna, "-o", "ambigua.pgp"}, "s\n");
+    QVERIFY(r.code != 0);
+    QVERIFY2(r.err.contains("corresponde a mais de uma chave"), r.err.constData());
+    for (const QString &id : both)
+        QVERIFY2(r.err.contains("0x" + id.toUtf8()), r.err.constData());
+    QVERIFY(!QFileInfo::exists(m_work + "/ambigua.pgp"));
+
+    // Removing asks key by key: keep the first, remove the second.
+    r = pgp({"-kr", kBruno}, "n\ns\n");
+    QVERIFY2(r.code == 0, r.err.constData());
+    for (const QString &id : both)
+        QVERIFY2(r.err.contains("0x" + id.toUtf8()), r.err.constData());
+    QCOMPARE(keyIds(), QStringList{both.first()});
 }
 
 void TestPgpHostile::hostHomeMakesNoPrefix()
