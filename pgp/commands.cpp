@@ -571,8 +571,7 @@ int generateKey(const Options &o)
         return fail(empty ? QStringLiteral("a senha não pode ser vazia")
                           : QStringLiteral("as senhas não conferem"));
     }
-    s.passphrase.setFixed(*first);
-    console::wipe(*first);
+    s.passphrase.setFixed(std::move(*first));
 
     say(QStringLiteral("Gerando as chaves..."));
     const Kind kind = kinds[choice - 1];
@@ -850,6 +849,7 @@ int run(const QStringList &args)
         console::prompt(usageText());
         return args.isEmpty() ? 2 : 0;
     }
+    console::keepSecretsOutOfDumps();
     console::installInterruptCleanup();
     const int status = dispatch(o);
     if (isInteractive(o.action))

@@ -30,8 +30,12 @@ bool askYesNo(const QString &question);
 // close before the user has read the outcome.
 void holdWindow();
 
-// Wipe a secret before its memory goes back.
+// Wipe a secret before its memory goes back: the whole buffer, in place, also when other
+// QByteArrays share it (they hold the same secret and are wiped with it).
 void wipe(QByteArray &secret);
+
+// No core dump of this process, and no reading of its memory by other processes.
+void keepSecretsOutOfDumps();
 
 // On interrupt, hangup or termination: put the terminal's echo back and remove the file being
 // written, then die of the same signal. Install once at start.

@@ -64,7 +64,13 @@ public:
     char *getPassphrase(const char *useridHint, const char *description, bool previousWasBad,
                         bool &canceled) override;
 
-    void setFixed(const QByteArray &passphrase) { fixed_ = passphrase; }
+    PassphrasePrompt() = default;
+    PassphrasePrompt(const PassphrasePrompt &) = delete;
+    PassphrasePrompt &operator=(const PassphrasePrompt &) = delete;
+    ~PassphrasePrompt() override { setFixed({}); }
+    // Takes the passphrase (the caller's buffer is left empty); an empty one ends the fixed
+    // passphrase, wiping it.
+    void setFixed(QByteArray &&passphrase);
     int asked() const { return asked_; }
     bool canceled() const { return canceled_; }
     void resetCounters()

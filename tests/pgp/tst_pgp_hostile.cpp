@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -57,6 +58,7 @@ private Q_SLOTS:
     void controlsInNames_data();
     void controlsInNames();
     void sameUserIdTwice();
+    void passphraseWipedNoCoreDump();
     void hostHomeMakesNoPrefix();
     void foreignPrefixRefused();
     void killedRunLeftover_data();
@@ -320,6 +322,63 @@ void TestPgpHostile::sameUserIdTwice()
     for (const QString &id : both)
         QVERIFY2(r.err.contains("0x" + id.toUtf8()), r.err.constData());
     QCOMPARE(keyIds(), QStringList{both.first()});
+}
+
+void TestPgpHostile::passphraseWipedNoCoreDump()
+{
+    // A decryption fed from a pipe, stopped at the question that follows it: by then GnuPG
+    // has the passphrase, and no byte of it may be left in our memory.
+    const QString folder = m_work + "/memoria";
+    QDir(folder).removeRecursively();
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(writeAll(folder + "/carta.txt", "antiga\n"));
+    QProcess agent;
+    agent.start("gpg-connect-agent", {"--homedir", m_home, "RELOADAGENT", "/bye"});
+    QVERIFY(agent.waitForFinished(60000));
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PGPPATH", m_home);
+    env.insert("TAVELIN_PREFIX", m_prefix.path());
+    env.remove("GNUPGHOME");
+    run.setProcessEnvironment(env);
+    run.setWorkingDirectory(folder);
+    run.setReadChannel(QProcess::StandardError);
+    run.start(m_pgp, {"-p", "../para-caio.pgp"});
+    QVERIFY(run.waitForStarted());
+    run.write(kCaioPass + "\n");
+    QByteArray err;
+    while (!err.contains("Substituir") && run.state() == QProcess::Running) {
+        run.waitForReadyRead(60000);
+        err += run.readAllStandardError();
+    }
+    QVERIFY2(err.contains("Substituir"), err.constData());
+    const QString proc = QStringLiteral("/proc/%1").arg(run.processId());
+
+    const QString limits = QString::fromLatin1(readAll(proc + "/limits"));
+
+    int copies = 0;
+    QFile mem(proc + "/mem");
+    const bool canRead = mem.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    if (canRead) {
+        for (const QByteArray &line : readAll(proc + "/maps").split('\n')) {
+            const QList<QByteArray> f = line.split(' ');
+            if (f.size() < 2 || !f[1].startsWith("rw"))
+                continue;
+            const QList<QByteArray> range = f[0].split('-');
+            const qint64 from = range.value(0).toLongLong(nullptr, 16);
+            const qint64 to = range.value(1).toLongLong(nullptr, 16);
+            if (!mem.seek(from))
+                continue;
+            copies += int(mem.read(to - from).count(kCaioPass));
+        }
+    }
+    run.write("n\n");
+    run.closeWriteChannel();
+    QVERIFY(run.waitForFinished(60000));
+    if (!canRead)
+        QSKIP("the memory of the command cannot be read here (ptrace not allowed)");
+    QCOMPARE(copies, 0);
+    QVERIFY2(limits.contains(QRegularExpression("Max core file size +0 +0 ")), qPrintable(limits));
 }
 
 void TestPgpHostile::hostHomeMakesNoPrefix()

@@ -4,6 +4,8 @@
 // The tables are literals; this file lets char literals become QStrings.
 #undef QT_NO_CAST_FROM_ASCII
 #include "pgp/beside.h"
+#include "pgp/console.h"
+#include "pgp/gnupg.h"
 #include "pgp/keyring.h"
 #include "pgp/terminaltext.h"
 
@@ -110,6 +112,30 @@ private Q_SLOTS:
         QFETCH(int, pid);
         const std::optional<pid_t> maker = pgpcmd::leftoverMaker(name);
         QCOMPARE(maker.value_or(0), pid);
+    }
+
+    void wipeReachesSharedBuffer()
+    {
+        // A copy made by assignment shares the buffer; wiping either wipes what both hold.
+        QByteArray secret("senha muito secreta");
+        const QByteArray holder = secret;
+        const char *buffer = holder.constData();
+        console::wipe(secret);
+        QVERIFY(secret.isEmpty());
+        QCOMPARE(QByteArray(buffer, 19), QByteArray(19, '\0'));
+    }
+
+    void fixedPassphraseWiped()
+    {
+        QByteArray passphrase("senha da chave nova");
+        const QByteArray holder = passphrase;
+        const char *buffer = holder.constData();
+        {
+            PassphrasePrompt prompt;
+            prompt.setFixed(std::move(passphrase));
+            prompt.setFixed({});
+        }
+        QCOMPARE(QByteArray(buffer, 19), QByteArray(19, '\0'));
     }
 
     void terminalSafe_data()
