@@ -68,6 +68,9 @@ private:
     Result pgp(const QStringList &args, const QByteArray &input = {}, const QString &cwd = {},
                const QProcessEnvironment &extra = {});
     Result gpg(const QString &home, const QStringList &args, const QByteArray &input = {});
+    // Starts pgp in folder with its standard error to read, the agent having forgotten every
+    // passphrase, so that a passphrase is asked.
+    void startWithoutCachedPassphrase(QProcess &run, const QStringList &args, const QString &folder);
 
     QTemporaryDir m_prefix;
     QString m_home;
@@ -101,6 +104,22 @@ Result TestPgpHostile::gpg(const QString &home, const QStringList &args, const Q
                                            "loopback", "--passphrase", ""} +
                                    args,
                                input, env, m_work);
+}
+
+void TestPgpHostile::startWithoutCachedPassphrase(QProcess &run, const QStringList &args,
+                                                  const QString &folder)
+{
+    QProcess agent;
+    agent.start("gpg-connect-agent", {"--homedir", m_home, "RELOADAGENT", "/bye"});
+    agent.waitForFinished(60000);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PGPPATH", m_home);
+    env.insert("TAVELIN_PREFIX", m_prefix.path());
+    env.remove("GNUPGHOME");
+    run.setProcessEnvironment(env);
+    run.setWorkingDirectory(folder);
+    run.setReadChannel(QProcess::StandardError);
+    run.start(m_pgp, args);
 }
 
 void TestPgpHostile::initTestCase()
@@ -332,18 +351,8 @@ void TestPgpHostile::passphraseWipedNoCoreDump()
     QDir(folder).removeRecursively();
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(writeAll(folder + "/carta.txt", "antiga\n"));
-    QProcess agent;
-    agent.start("gpg-connect-agent", {"--homedir", m_home, "RELOADAGENT", "/bye"});
-    QVERIFY(agent.waitForFinished(60000));
     QProcess run;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("PGPPATH", m_home);
-    env.insert("TAVELIN_PREFIX", m_prefix.path());
-    env.remove("GNUPGHOME");
-    run.setProcessEnvironment(env);
-    run.setWorkingDirectory(folder);
-    run.setReadChannel(QProcess::StandardError);
-    run.start(m_pgp, {"-p", "../para-caio.pgp"});
+    startWithoutCachedPassphrase(run, {"-p", "../para-caio.pgp"}, folder);
     QVERIFY(run.waitForStarted());
     run.write(kCaioPass + "\n");
     QByteArray err;
@@ -431,18 +440,8 @@ void TestPgpHostile::killedRunLeftover()
     auto leftovers = [&] { return QDir(folder).entryList({".pgp-tmp*"}, QDir::Files | QDir::Hidden); };
 
     // Killed outright while it waits for the passphrase.
-    QProcess agent;
-    agent.start("gpg-connect-agent", {"--homedir", m_home, "RELOADAGENT", "/bye"});
-    QVERIFY(agent.waitForFinished(60000));
     QProcess run;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("PGPPATH", m_home);
-    env.insert("TAVELIN_PREFIX", m_prefix.path());
-    env.remove("GNUPGHOME");
-    run.setProcessEnvironment(env);
-    run.setWorkingDirectory(folder);
-    run.setReadChannel(QProcess::StandardError);
-    run.start(m_pgp, args);
+    startWithoutCachedPassphrase(run, args, folder);
     QVERIFY(run.waitForStarted());
     QByteArray err;
     while (!err.contains("Senha") && run.state() == QProcess::Running) {
