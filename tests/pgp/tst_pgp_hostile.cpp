@@ -384,10 +384,10 @@ void TestPgpHostile::passphraseWipedNoCoreDump()
     run.write("n\n");
     run.closeWriteChannel();
     QVERIFY(run.waitForFinished(60000));
+    QVERIFY2(limits.contains(QRegularExpression("Max core file size +0 +0 ")), qPrintable(limits));
     if (!canRead)
         QSKIP("the memory of the command cannot be read here (ptrace not allowed)");
     QCOMPARE(copies, 0);
-    QVERIFY2(limits.contains(QRegularExpression("Max core file size +0 +0 ")), qPrintable(limits));
 }
 
 void TestPgpHostile::hostHomeMakesNoPrefix()
