@@ -1,6 +1,6 @@
 // The main-key files (c:\tavelin\chaveorv, chavedet) as a user, a damaged disk or another
 // program may leave them: the reader takes any bytes and gives one line, spaces trimmed.
-#include "app/state/mainkeyfiles.h"
+#include "state/mainkeyfiles.h"
 #include "fuzz/fuzzprefix.h"
 
 #include <cstdint>
