@@ -1,13 +1,13 @@
 #include "app/startup.h"
 
-#include "state/appstate.h"
-#include "state/fixedpaths.h"
-#include "state/folderdefaults.h"
-#include "state/workfolder.h"
 #include "platform/paths/cp1252.h"
 #include "platform/paths/drives.h"
 #include "platform/paths/winfs.h"
 #include "platform/widgets/messages.h"
+#include "state/appstate.h"
+#include "state/fixedpaths.h"
+#include "state/folderdefaults.h"
+#include "state/workfolder.h"
 
 #include <algorithm>
 
@@ -183,7 +183,7 @@ void loadHelpText()
     }
 }
 
-void loadFolderDefaults()
+void reportFolderDefaults()
 {
     int shortLines = 0;
     const win::Status loaded = LoadFolderDefaults(&shortLines);
@@ -205,7 +205,7 @@ void runStartup()
     hideKeyrings();
     firstRunSetup();
     loadHelpText();
-    loadFolderDefaults();
+    reportFolderDefaults();
 }
 
 } // namespace tav

@@ -55,7 +55,8 @@ void hideKeyrings();
 // Runs the first-run setup when nothing named c:\tavelin\trab exists; true when it ran.
 bool firstRunSetup();
 void loadHelpText();
-void loadFolderDefaults();
+// LoadFolderDefaults, with a message for a file it cannot read or lines it passes over.
+void reportFolderDefaults();
 
 // Form1 Load: the four steps above.
 void runStartup();

@@ -81,10 +81,10 @@ Form2::Form2(QWidget *parent) : QWidget(parent, Qt::Window)
     connect(m_drive1, &win::DriveList::change, this, &Form2::Drive1Change);
     connect(m_file1, &win::FileList::dblClick, this, &Form2::File1DblClick);
 
-    Form2Load();
+    Load();
 }
 
-void Form2::Form2Load()
+void Form2::Load()
 {
     enterListingMode();
     m_dir1->setPath(app().CryptFolder);

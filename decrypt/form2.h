@@ -23,7 +23,7 @@ public:
     void openFromMenu();
 
     // Listing mode, the question style, Dir1 on CryptFolder.
-    void Form2Load();
+    void Load();
     void Command1Click(); // "Fecha"
     void Command2Click(); // "Confirma"
     void Dir1Change();

@@ -72,7 +72,7 @@ win::ProcessResult StartProcess(const QString &program, const QStringList &argum
         request.program = program;
     }
 
-    win::ProcessResult result = win::startProcess(request);
+    win::ProcessResult result = win::launchProcess(request);
     if (!result.started) {
         if (result.error.isEmpty())
             result.error = QStringLiteral("Não foi possível iniciar ") + program;

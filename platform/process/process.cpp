@@ -155,7 +155,7 @@ ProcessResult realStart(const ProcessRequest &request)
 
 } // namespace
 
-ProcessResult startProcess(const ProcessRequest &request)
+ProcessResult launchProcess(const ProcessRequest &request)
 {
     return realStart(request);
 }

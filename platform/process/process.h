@@ -40,6 +40,6 @@ struct ProcessResult
 // Start a process. With wait, returns only once it has ended; meanwhile user input is held
 // back but the windows still repaint. Without wait, the process is detached and outlives the
 // program.
-ProcessResult startProcess(const ProcessRequest &request);
+ProcessResult launchProcess(const ProcessRequest &request);
 
 } // namespace win

@@ -117,7 +117,7 @@ void TestDataBounds::oversizedFiles()
     {
         const MemoryCap cap;
         tav::loadHelpText();
-        tav::loadFolderDefaults();
+        tav::reportFolderDefaults();
     }
 
     QCOMPARE(boxes.texts(), QStringList{message});

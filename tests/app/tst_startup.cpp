@@ -405,7 +405,7 @@ void TestStartup::folderDefaultsAtStart()
     prefix.write(tav::paths::Defaults, file);
     ScriptedMessages boxes;
     boxes.expectOk(messages);
-    tav::loadFolderDefaults();
+    tav::reportFolderDefaults();
     QCOMPARE(tav::app().CryptFolder, folders.at(0));
     QCOMPARE(tav::app().PlainFolder, folders.at(1));
     QCOMPARE(tav::app().KeyCopyFolder, folders.at(2));
@@ -420,7 +420,7 @@ void TestStartup::folderDefaultsMissing()
     TempPrefix prefix;
     ScriptedMessages boxes;
     boxes.expectOk();
-    tav::loadFolderDefaults();
+    tav::reportFolderDefaults();
     QCOMPARE(boxes.boxes().size(), 1);
     QVERIFY(boxes.texts().at(0).contains(QStringLiteral("c:\\tavelin\\diretori")));
     QVERIFY(tav::app().CryptFolder.isEmpty());
