@@ -4,7 +4,6 @@
 // reports itself.
 #include "app/state/appstate.h"
 #include "decrypt/form2.h"
-#include "decrypt/plainname.h"
 #include "platform/paths/drives.h"
 #include "platform/paths/winfs.h"
 #include "platform/widgets/controls.h"
@@ -163,8 +162,6 @@ private Q_SLOTS:
     void closeByFrameDestroys();
     void unreadableDrive();
 
-    void plainNames_data();
-    void plainNames();
     void confirmaRefusesBadName_data();
     void confirmaRefusesBadName();
     void confirmaOntoExisting_data();
@@ -624,36 +621,6 @@ void TestForm2::unreadableDrive()
     QCOMPARE(s.drive1()->drive(), QChar(u'c'));
     QCOMPARE(s.dir1()->path(), u"C:\\CRIPTO"_s);
     QVERIFY(s.boxes.unexpected().isEmpty());
-}
-
-void TestForm2::plainNames_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("plain");
-    QTest::newRow("name.ext") << u"novo.txt"_s << true;
-    QTest::newRow("no extension") << u"novo"_s << true;
-    QTest::newRow("inner space") << u"carta nova.doc"_s << true;
-    QTest::newRow("accents") << u"relação.doc"_s << true;
-    QTest::newRow("leading dot") << u".novo"_s << true;
-    QTest::newRow("empty") << QString() << false;
-    QTest::newRow("backslash") << u"sub\\novo.txt"_s << false;
-    QTest::newRow("slash") << u"sub/novo.txt"_s << false;
-    QTest::newRow("drive") << u"c:novo.txt"_s << false;
-    QTest::newRow("dot") << u"."_s << false;
-    QTest::newRow("dot dot") << u".."_s << false;
-    QTest::newRow("trailing dot") << u"novo."_s << false;
-    for (const char16_t c : u"<>\"|?*")
-        if (c)
-            QTest::addRow("char %c", char(c)) << (u"no"_s + QChar(c) + u"vo"_s) << false;
-    QTest::newRow("tab") << u"no\tvo"_s << false;
-    QTest::newRow("newline") << u"novo\n"_s << false;
-}
-
-void TestForm2::plainNames()
-{
-    QFETCH(QString, name);
-    QFETCH(bool, plain);
-    QCOMPARE(tav::isPlainFileName(name), plain);
 }
 
 void TestForm2::confirmaRefusesBadName_data()

@@ -10,6 +10,7 @@
 #include "keys/form3.h"
 #include "platform/paths/cp1252.h"
 #include "platform/paths/drives.h"
+#include "platform/paths/names.h"
 #include "platform/paths/winfs.h"
 #include "platform/widgets/controls.h"
 #include "tests/encrypt/menufixture.h"
