@@ -7,6 +7,7 @@
 #include "platform/paths/drives.h"
 #include "platform/paths/winfs.h"
 #include "platform/widgets/controls.h"
+#include "tests/support/controls.h"
 #include "tests/support/fakepgplog.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/tempprefix.h"
@@ -79,10 +80,7 @@ struct Scene
         return *form;
     }
 
-    template<class T> T *control(const char *name) const
-    {
-        return form->findChild<T *>(QString::fromLatin1(name));
-    }
+    template<class T> T *control(const char *name) const { return tavtest::control<T>(form.get(), name); }
     win::FileList *file1() const { return control<win::FileList>("File1"); }
     win::DirList *dir1() const { return control<win::DirList>("Dir1"); }
     win::DriveList *drive1() const { return control<win::DriveList>("Drive1"); }
@@ -179,16 +177,14 @@ private Q_SLOTS:
 
 void TestForm2::init()
 {
-    for (const char *name : {"FAKEPGP_PLAIN_NAME", "FAKEPGP_PLAIN_CONTENT", "FAKEPGP_HANG", "FAKEPGP_EXIT"})
-        qunsetenv(name);
+    tavtest::clearFakeToolSettings();
 }
 
 void TestForm2::cleanup()
 {
-    init();
     // Every window a test made is gone with its scene; nothing may stay on screen.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    QCOMPARE(tavtest::windowsLeft(), QStringList());
 }
 
 void TestForm2::layout_data()
