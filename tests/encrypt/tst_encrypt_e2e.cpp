@@ -54,15 +54,7 @@ private:
     }
     Result gpg(const QStringList &args, const QByteArray &input = {})
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("GNUPGHOME"));
-        return run(m_gpg,
-                   QStringList{QStringLiteral("--homedir"), m_partner.path(), QStringLiteral("--batch"),
-                               QStringLiteral("--yes"), QStringLiteral("--pinentry-mode"),
-                               QStringLiteral("loopback"), QStringLiteral("--passphrase-fd"),
-                               QStringLiteral("0")} +
-                       args,
-                   input, env);
+        return runGpg(m_partner.path(), args, input);
     }
 
     QString m_pgp;

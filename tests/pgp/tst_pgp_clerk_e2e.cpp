@@ -159,7 +159,10 @@ private:
     tavtest::ProcessRun pgp(const QString &home, const QStringList &args, const QByteArray &input = {},
                             const QByteArray &tz = {});
     QProcessEnvironment pgpEnvironment(const QString &home) const;
-    QString fingerprint(const QString &home, const QString &userId);
+    static QString fingerprint(const QString &home, const QString &userId)
+    {
+        return tavtest::fingerprintOf(home, userId);
+    }
     void forgetPassphrases(const QString &home);
     QString file(const QString &name) const { return m_work.path() + "/" + name; }
 
@@ -185,19 +188,6 @@ tavtest::ProcessRun TestPgpClerkEndToEnd::pgp(const QString &home, const QString
     if (!tz.isEmpty())
         env.insert("TZ", QString::fromLatin1(tz));
     return tavtest::runProcess(m_pgp, args, input, env, m_work.path());
-}
-
-QString TestPgpClerkEndToEnd::fingerprint(const QString &home, const QString &userId)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("GNUPGHOME");
-    const tavtest::ProcessRun r = tavtest::runProcess(
-        "gpg", {"--homedir", home, "--batch", "--with-colons", "--list-keys", "=" + userId}, {}, env);
-    for (const QByteArray &line : r.out.split('\n')) {
-        if (line.startsWith("fpr:"))
-            return QString::fromLatin1(line.split(':').value(9));
-    }
-    return {};
 }
 
 void TestPgpClerkEndToEnd::forgetPassphrases(const QString &home)

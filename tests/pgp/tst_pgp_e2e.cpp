@@ -128,7 +128,10 @@ private:
                const QProcessEnvironment &env);
     Result pgp(const QStringList &args, const QByteArray &input = {}, const QString &cwd = {});
     Result gpg(const QString &home, const QStringList &args, const QByteArray &input = {});
-    QString fingerprint(const QString &home, const QString &userId, bool secret = false);
+    static QString fingerprint(const QString &home, const QString &userId, bool secret = false)
+    {
+        return tavtest::fingerprintOf(home, userId, secret);
+    }
     void forgetPassphrases();
     QString host(const QString &winPath) const { return win::toHost(winPath); }
     QString freshFolder(const QString &name);
@@ -158,24 +161,7 @@ Result TestPgpEndToEnd::pgp(const QStringList &args, const QByteArray &input, co
 
 Result TestPgpEndToEnd::gpg(const QString &home, const QStringList &args, const QByteArray &input)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("GNUPGHOME");
-    return run(m_gpg,
-               QStringList{"--homedir", home, "--batch", "--yes", "--pinentry-mode", "loopback",
-                           "--passphrase-fd", "0"} +
-                   args,
-               input, m_prefix.path(), env);
-}
-
-QString TestPgpEndToEnd::fingerprint(const QString &home, const QString &userId, bool secret)
-{
-    const Result r =
-        gpg(home, {"--with-colons", secret ? "--list-secret-keys" : "--list-keys", "=" + userId});
-    for (const QByteArray &line : r.out.split('\n')) {
-        if (line.startsWith("fpr:"))
-            return QString::fromLatin1(line.split(':').value(9));
-    }
-    return {};
+    return tavtest::runGpg(home, args, input, m_prefix.path());
 }
 
 void TestPgpEndToEnd::forgetPassphrases()

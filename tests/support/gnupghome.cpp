@@ -14,6 +14,30 @@ void stopAgent(const QString &home)
                                                       QStringLiteral("--kill"), QStringLiteral("all")});
 }
 
+ProcessRun runGpg(const QString &home, const QStringList &args, const QByteArray &input,
+                  const QString &workingFolder)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("GNUPGHOME"));
+    const QStringList batch{QStringLiteral("--homedir"),       home,
+                            QStringLiteral("--batch"),         QStringLiteral("--yes"),
+                            QStringLiteral("--pinentry-mode"), QStringLiteral("loopback"),
+                            QStringLiteral("--passphrase-fd"), QStringLiteral("0")};
+    return runProcess(QStringLiteral("gpg"), batch + args, input, env, workingFolder);
+}
+
+QString fingerprintOf(const QString &home, const QString &userId, bool secret)
+{
+    const ProcessRun r = runGpg(
+        home, {QStringLiteral("--with-colons"),
+               secret ? QStringLiteral("--list-secret-keys") : QStringLiteral("--list-keys"), u'=' + userId});
+    for (const QByteArray &line : r.out.split('\n')) {
+        if (line.startsWith("fpr:"))
+            return QString::fromLatin1(line.split(':').value(9));
+    }
+    return {};
+}
+
 bool GnuPGHome::make(const char *tag)
 {
     release();

@@ -2,12 +2,25 @@
 // test ends: an agent left running would outlive the test and keep its folder busy.
 #pragma once
 
+#include "tests/support/runprocess.h"
+
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace tavtest {
 
 // Stops every GnuPG daemon (the agent first of all) that serves a home; nothing when none runs.
 void stopAgent(const QString &home);
+
+// Stock gpg on one home, in batch, a passphrase (if asked) read from input's first line; the
+// caller's GNUPGHOME is left out, so only the home named is touched.
+ProcessRun runGpg(const QString &home, const QStringList &args, const QByteArray &input = {},
+                  const QString &workingFolder = QString());
+
+// The fingerprint of the key whose user ID is exactly userId (a secret key: secret); empty
+// when the home has none.
+QString fingerprintOf(const QString &home, const QString &userId, bool secret = false);
 
 class GnuPGHome
 {
