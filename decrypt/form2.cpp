@@ -3,8 +3,8 @@
 #include "app/state/appstate.h"
 #include "app/state/fixedpaths.h"
 #include "app/state/workfolder.h"
-#include "decrypt/plainname.h"
 #include "platform/paths/drives.h"
+#include "platform/paths/names.h"
 #include "platform/paths/winfs.h"
 #include "platform/widgets/messages.h"
 #include "tool/startprocess.h"
@@ -34,10 +34,7 @@ const QString kKeyProblem = QStringLiteral(
 const QString kExistsStart = QStringLiteral("Já existe um arquivo decriptografado: ");
 const QString kExistsEnd = QStringLiteral(" ele será sobreposto. CONTINUA?");
 
-void tell(const QString &text)
-{
-    win::msgBox(text, OkStyle);
-}
+using win::tell;
 
 // The tool creates its output with the user's umask; the plaintext waits in the work folder
 // until the next decryption, so nobody but the user may read it meanwhile.
@@ -283,7 +280,7 @@ void Form2::Command2Click()
         tell(QStringLiteral("Informe o novo nome do arquivo."));
         return;
     }
-    if (!isPlainFileName(name)) {
+    if (!win::isValidFileName(name)) {
         tell(QStringLiteral("\"%1\" não serve como nome de arquivo. Informe só o nome, sem pasta, sem os "
                             "caracteres \\ / : * ? \" < > | e sem ponto no fim.")
                  .arg(name));

@@ -4,6 +4,7 @@
 #include "help/helptopic.h"
 #include "help/onlinehelp.h"
 #include "platform/widgets/controls.h"
+#include "tests/support/controls.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -53,7 +54,7 @@ void TestOnlineHelp::cleanup()
     delete command9;
     delete command11;
     tav::resetAppState();
-    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    QCOMPARE(tavtest::windowsLeft(), QStringList());
 }
 
 void TestOnlineHelp::helpOffChangesNothing()
