@@ -139,9 +139,8 @@ void installPrefix(const InstallSources &sources)
     else if (!from.isEmpty())
         copied = copyTemplate(from + QStringLiteral("/tavelin"), win::toHost(paths::InstallFolder));
     if (!copied)
-        win::msgBox(QStringLiteral("Não foi possível instalar os arquivos do TAVELIN em c:\\tavelin (") +
-                        copied.error + QStringLiteral(")."),
-                    OkStyle);
+        win::tell(win::withReason(
+            QStringLiteral("Não foi possível instalar os arquivos do TAVELIN em c:\\tavelin"), copied));
 
     if (!win::fs::exists(paths::InstallFolder, win::fs::Kind::Folder))
         return; // reported above: no place for the tool's link

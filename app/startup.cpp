@@ -16,15 +16,8 @@ namespace {
 
 constexpr char CtrlZ = 0x1a;
 
-void tell(const QString &text)
-{
-    win::msgBox(text, OkStyle);
-}
-
-QString withReason(const QString &text, const win::Status &status)
-{
-    return text + QStringLiteral(" (") + status.error + QStringLiteral(").");
-}
+using win::tell;
+using win::withReason;
 
 // Yes with no c:\autoexec.bat to extend: the user asked for the lines, so the file is made
 // with them alone (there is nothing to keep a copy of).

@@ -1,8 +1,8 @@
 #include "decrypt/form2.h"
 
 #include "decrypt/decryption.h"
-#include "decrypt/plainname.h"
 #include "platform/paths/drives.h"
+#include "platform/paths/names.h"
 #include "platform/paths/winfs.h"
 #include "platform/widgets/messages.h"
 #include "state/appstate.h"
@@ -24,10 +24,7 @@ const QString kKeyProblem = QStringLiteral(
 const QString kExistsStart = QStringLiteral("Já existe um arquivo decriptografado: ");
 const QString kExistsEnd = QStringLiteral(" ele será sobreposto. CONTINUA?");
 
-void tell(const QString &text)
-{
-    win::msgBox(text, OkStyle);
-}
+using win::tell;
 
 } // namespace
 
@@ -217,7 +214,7 @@ void Form2::Command2Click()
         tell(QStringLiteral("Informe o novo nome do arquivo."));
         return;
     }
-    if (!isPlainFileName(name)) {
+    if (!win::isValidFileName(name)) {
         tell(QStringLiteral("\"%1\" não serve como nome de arquivo. Informe só o nome, sem pasta, sem os "
                             "caracteres \\ / : * ? \" < > | e sem ponto no fim.")
                  .arg(name));

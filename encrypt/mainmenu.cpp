@@ -45,9 +45,7 @@ bool reportUnreadableKeyFile(const QString &winPath, const win::Status &read)
 
 void reportNotRemoved(const QString &winPath, const win::Status &status)
 {
-    win::msgBox(QStringLiteral("Não foi possível apagar o arquivo ") + winPath + QStringLiteral(" (") +
-                    status.error + QStringLiteral(")."),
-                OkStyle);
+    win::tell(win::withReason(QStringLiteral("Não foi possível apagar o arquivo ") + winPath, status));
 }
 
 // The name ahead of its first dot, spaces trimmed: rel.ano.doc gives rel.
@@ -174,9 +172,8 @@ void MainKeySelection::List1DblClick(const QString &entryText)
     const bool signing = KeyPickMode == OrvMode;
     const QString &file = signing ? paths::SignKeyFile : paths::DestKeyFile;
     if (const win::Status written = writeMainKey(file, trimSpaces(entryText)); !written) {
-        win::msgBox(QStringLiteral("Não foi possível gravar a chave principal em ") + file +
-                        QStringLiteral(" (") + written.error + QStringLiteral(")."),
-                    OkStyle);
+        win::tell(
+            win::withReason(QStringLiteral("Não foi possível gravar a chave principal em ") + file, written));
         return;
     }
     win::msgBox((signing ? QStringLiteral("Chave principal da ORV é : ")

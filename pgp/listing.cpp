@@ -1,6 +1,7 @@
 #include "pgp/listing.h"
 
 #include "platform/paths/cp1252.h"
+#include "platform/paths/names.h"
 
 namespace pgpcmd {
 namespace {
@@ -33,13 +34,8 @@ QString listedUserId(const QString &userId)
 
 QString readerKeyUserId(const QString &listed)
 {
-    // Spaces only, as the program's reader trims: a no-break space or a tab stays part of it.
-    QStringView id = QStringView(listed).left(kReaderWidth);
-    while (id.startsWith(QLatin1Char(' ')))
-        id = id.mid(1);
-    while (id.endsWith(QLatin1Char(' ')))
-        id.chop(1);
-    return id.toString();
+    // Trimmed as the program's reader trims: a no-break space or a tab stays part of it.
+    return win::trimSpaces(QStringView(listed).left(kReaderWidth));
 }
 
 QStringList keyLines(const ListedKey &key, bool secret)

@@ -2,6 +2,7 @@
 
 #include "platform/paths/cp1252.h"
 #include "platform/paths/drives.h"
+#include "platform/paths/names.h"
 
 #include <QDir>
 
@@ -33,13 +34,7 @@ QString bareName(const QString &stored)
     QString name = lastComponent(stored);
     while (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')))
         name.chop(1);
-    if (name.isEmpty() || name == QLatin1String("_CONSOLE"))
-        return {};
-    for (QChar c : name) {
-        if (win::forbiddenInName(c))
-            return {};
-    }
-    if (name.toUtf8().size() > 255)
+    if (!win::isValidFileName(name) || name == QLatin1String("_CONSOLE"))
         return {};
     return name;
 }
@@ -59,9 +54,8 @@ QString outputName(const QString &stored, const QString &messagePath)
 
 QString hostPathOf(const QString &argument, const QString &currentFolder)
 {
-    const bool hasDrive = argument.size() >= 2 && argument[1] == QLatin1Char(':') && argument[0].isLetter() &&
-                          argument[0].unicode() < 0x80;
-    if (hasDrive || argument.startsWith(QLatin1Char('\\')) || argument.startsWith(QLatin1Char('/')))
+    if (!win::driveOf(argument).isNull() || argument.startsWith(QLatin1Char('\\')) ||
+        argument.startsWith(QLatin1Char('/')))
         return win::toHost(argument);
     QString relative = argument;
     relative.replace(QLatin1Char('\\'), QLatin1Char('/'));

@@ -5,7 +5,7 @@ TAVELIN_SOURCE=$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$TAVELIN_SOURCE/build}
 
 PACKAGES=(
-  build-essential cmake ninja-build ccache clang libclang-rt-14-dev
+  build-essential cmake ninja-build ccache clang clang-format libclang-rt-14-dev
   qt6-base-dev libgl-dev fonts-dejavu-core fonts-wine locales-all
   libgpgmepp-dev libgpgme-dev gnupg gpg-agent
   xterm xvfb xauth attr
@@ -30,10 +30,15 @@ ensure_packages() {
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
-# Configures (once) and builds the whole tree.
-build_tree() {
+# Configures the tree, once.
+configure_tree() {
   if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
     cmake -S "$TAVELIN_SOURCE" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
   fi
+}
+
+# Configures (once) and builds the whole tree.
+build_tree() {
+  configure_tree
   cmake --build "$BUILD_DIR" -j "$(nproc)"
 }

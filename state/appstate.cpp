@@ -18,14 +18,4 @@ void SetPathSeparator(const QString &folder)
     app().PathSep = folder.endsWith(u'\\') ? QString() : QStringLiteral("\\");
 }
 
-QString trimSpaces(QStringView text)
-{
-    qsizetype b = 0, e = text.size();
-    while (b < e && text[b] == u' ')
-        ++b;
-    while (e > b && text[e - 1] == u' ')
-        --e;
-    return text.mid(b, e - b).toString();
-}
-
 } // namespace tav

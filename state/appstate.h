@@ -2,6 +2,8 @@
 // three styles in which the program asks and informs.
 #pragma once
 
+#include "platform/paths/names.h"
+
 #include <QString>
 
 namespace tav {
@@ -22,8 +24,8 @@ void resetAppState();
 // PathSep becomes empty after a folder that ends with a backslash, else one backslash.
 void SetPathSeparator(const QString &folder);
 
-// Spaces removed at both ends (the classic Trim: spaces only, not tabs).
-QString trimSpaces(QStringView text);
+// The windows trim as the pgp command's listing does.
+using win::trimSpaces;
 
 // Yes and No, stop icon, No the default button; always with the title "Alerta".
 inline constexpr int ConfirmStyle = 276;

@@ -34,7 +34,7 @@ QStringList ReadKeyListing(KeyKind kind)
     const ToolCall listing = toolcall::listKeys(kind);
     const QString &script = listing.program;
     const auto tell = [](const QString &text) {
-        win::msgBox(text, OkStyle);
+        win::tell(text);
         return QStringList();
     };
     // The listing on disk is what we go by, so an earlier one (perhaps of the other kind)
@@ -55,8 +55,9 @@ QStringList ReadKeyListing(KeyKind kind)
     const std::optional<QByteArray> bytes = win::fs::readBytes(paths::KeyListing, &status);
     if (!bytes)
         return tell(win::fs::exists(paths::KeyListing, win::fs::Kind::File)
-                        ? QStringLiteral("Não foi possível ler a lista de chaves ") + paths::KeyListing +
-                              QStringLiteral(" (") + status.error + QStringLiteral(").")
+                        ? win::withReason(QStringLiteral("Não foi possível ler a lista de chaves ") +
+                                              paths::KeyListing,
+                                          status)
                         : QStringLiteral("A lista de chaves ") + paths::KeyListing +
                               QStringLiteral(" não foi encontrada: o programa de criptografia não a gerou."));
     return parseKeyListing(*bytes, kind);

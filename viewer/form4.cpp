@@ -227,8 +227,7 @@ void Form4::makeDefault(Kind kind)
     const win::Status status = storeFolderDefault(*info(kind).keyword, xpath);
     if (!status) {
         // The old default stays, in the file and in memory alike.
-        win::msgBox(QStringLiteral("O default não foi gravado em ") + paths::Defaults + QStringLiteral(" (") +
-                    status.error + QStringLiteral(")."));
+        win::tell(win::withReason(QStringLiteral("O default não foi gravado em ") + paths::Defaults, status));
         return;
     }
     app().*info(kind).folder = xpath + u'\\';
@@ -295,8 +294,7 @@ void Form4::Command4Click()
     const win::Status removed = win::fs::remove(target);
     File1->refresh();
     if (!removed)
-        win::msgBox(QStringLiteral("O arquivo não pôde ser deletado: ") + target + QStringLiteral(" (") +
-                    removed.error + QStringLiteral(")."));
+        win::tell(win::withReason(QStringLiteral("O arquivo não pôde ser deletado: ") + target, removed));
 }
 
 void Form4::Command5Click()

@@ -398,14 +398,6 @@ QString toWin(const QString &hostPath)
     return {};
 }
 
-bool forbiddenInName(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
-        return true;
-    return QStringView(u"<>:\"|?*\\/").contains(c);
-}
-
 QString joinWin(const QString &folder, const QString &name)
 {
     if (folder.endsWith(u'\\'))

@@ -68,10 +68,6 @@ QString toHost(const QString &winPath);
 // (c: before the others, z: last). Empty when no drive holds it.
 QString toWin(const QString &hostPath);
 
-// A character that no Windows file name can hold: a control character, a path separator, or
-// one of <>:"|?*.
-bool forbiddenInName(QChar c);
-
 // Join a folder and a name with exactly one backslash between them.
 QString joinWin(const QString &folder, const QString &name);
 

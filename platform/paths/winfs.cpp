@@ -3,6 +3,7 @@
 #include "platform/paths/collation.h"
 #include "platform/paths/cp1252.h"
 #include "platform/paths/drives.h"
+#include "platform/paths/names.h"
 #include "platform/paths/wildcard.h"
 
 #include <QDir>

@@ -29,6 +29,12 @@ struct Status
     explicit operator bool() const { return ok; }
 };
 
+// A message that ends with the reason of a failure: "text (reason)."
+inline QString withReason(const QString &text, const Status &status)
+{
+    return text + QStringLiteral(" (") + status.error + QStringLiteral(").");
+}
+
 namespace fs {
 
 enum Attribute : int

@@ -41,6 +41,12 @@ public:
 // in place). Returns IdOk, IdYes or IdNo; only IdYes lets a question's action go ahead.
 int msgBox(const QString &text, int style = MbOk, const QString &title = QString());
 
+// A box with OK alone and no title, for what the user is only told.
+inline void tell(const QString &text)
+{
+    msgBox(text, MbOk);
+}
+
 // Install a service (nullptr puts the real boxes back). The caller keeps ownership.
 void setMessageService(MessageService *service);
 

@@ -8,6 +8,7 @@
 #include "state/fixedpaths.h"
 #include "platform/widgets/classicfont.h"
 #include "platform/widgets/controls.h"
+#include "tests/support/controls.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/tempprefix.h"
 
@@ -45,10 +46,7 @@ QWidget *shown(QWidget *window)
     return window;
 }
 
-template<class T> T *control(QWidget *window, const char *name)
-{
-    return window->findChild<T *>(QString::fromLatin1(name));
-}
+using tavtest::control;
 
 QWidget *form3(tav::Form1 &menu)
 {
@@ -168,8 +166,7 @@ void TestCaptions::cleanup()
     QCOMPARE(boxes->unexpected().size(), 0);
     boxes.reset();
     prefix.reset();
-    qunsetenv("FAKEPGP_PLAIN_NAME");
-    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    QCOMPARE(tavtest::windowsLeft(), QStringList());
 }
 
 void TestCaptions::everyCaptionWhole_data()

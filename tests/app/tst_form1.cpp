@@ -5,6 +5,7 @@
 #include "state/appstate.h"
 #include "state/fixedpaths.h"
 #include "platform/widgets/controls.h"
+#include "tests/support/controls.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/tempprefix.h"
 
@@ -102,7 +103,7 @@ private:
     tav::Form1 &makeForm();
     QWidget *child(const char *name) const
     {
-        return form->findChild<QWidget *>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
+        return tavtest::control(form.get(), name, Qt::FindDirectChildrenOnly);
     }
 
     std::unique_ptr<TempPrefix> prefix;
@@ -134,7 +135,7 @@ void TestForm1::cleanup()
     boxes.reset();
     prefix.reset();
     // Form1 takes every other window with it.
-    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    QCOMPARE(tavtest::windowsLeft(), QStringList());
 }
 
 tav::Form1 &TestForm1::makeForm()

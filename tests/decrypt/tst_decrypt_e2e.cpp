@@ -4,6 +4,7 @@
 #include "state/appstate.h"
 #include "decrypt/form2.h"
 #include "platform/widgets/controls.h"
+#include "tests/support/gnupghome.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/tempprefix.h"
 
@@ -36,13 +37,6 @@ bool gpg(const QString &home, const QStringList &args, QString *output)
     *output = QString::fromLocal8Bit(p.readAll());
     return done && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
-
-// The test home's agent must not outlive the test.
-struct AgentStopper
-{
-    QString home;
-    ~AgentStopper() { QProcess::execute(u"gpgconf"_s, {u"--homedir"_s, home, u"--kill"_s, u"all"_s}); }
-};
 
 } // namespace
 
@@ -77,7 +71,8 @@ void TestDecryptEndToEnd::decryptsIntoPlainFolder()
     prefix.useFakeTerminal();
     const QString home = prefix.host(u"c:\\tavelin"_s);
     QVERIFY(QFile::link(pgp, home + u"/pgp"_s));
-    AgentStopper stopper{home};
+    tavtest::GnuPGHome agent; // c:\tavelin of the prefix, its agent stopped at the end
+    agent.adopt(home);
 
     QString out;
     QVERIFY2(gpg(home,

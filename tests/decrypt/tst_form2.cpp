@@ -4,10 +4,10 @@
 // reports itself.
 #include "state/appstate.h"
 #include "decrypt/form2.h"
-#include "decrypt/plainname.h"
 #include "platform/paths/drives.h"
 #include "platform/paths/winfs.h"
 #include "platform/widgets/controls.h"
+#include "tests/support/controls.h"
 #include "tests/support/fakepgplog.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/tempprefix.h"
@@ -80,10 +80,7 @@ struct Scene
         return *form;
     }
 
-    template<class T> T *control(const char *name) const
-    {
-        return form->findChild<T *>(QString::fromLatin1(name));
-    }
+    template<class T> T *control(const char *name) const { return tavtest::control<T>(form.get(), name); }
     win::FileList *file1() const { return control<win::FileList>("File1"); }
     win::DirList *dir1() const { return control<win::DirList>("Dir1"); }
     win::DriveList *drive1() const { return control<win::DriveList>("Drive1"); }
@@ -163,8 +160,6 @@ private Q_SLOTS:
     void closeByFrameDestroys();
     void unreadableDrive();
 
-    void plainNames_data();
-    void plainNames();
     void confirmaRefusesBadName_data();
     void confirmaRefusesBadName();
     void confirmaOntoExisting_data();
@@ -182,16 +177,14 @@ private Q_SLOTS:
 
 void TestForm2::init()
 {
-    for (const char *name : {"FAKEPGP_PLAIN_NAME", "FAKEPGP_PLAIN_CONTENT", "FAKEPGP_HANG", "FAKEPGP_EXIT"})
-        qunsetenv(name);
+    tavtest::clearFakeToolSettings();
 }
 
 void TestForm2::cleanup()
 {
-    init();
     // Every window a test made is gone with its scene; nothing may stay on screen.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    QCOMPARE(tavtest::windowsLeft(), QStringList());
 }
 
 void TestForm2::layout_data()
@@ -624,36 +617,6 @@ void TestForm2::unreadableDrive()
     QCOMPARE(s.drive1()->drive(), QChar(u'c'));
     QCOMPARE(s.dir1()->path(), u"C:\\CRIPTO"_s);
     QVERIFY(s.boxes.unexpected().isEmpty());
-}
-
-void TestForm2::plainNames_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("plain");
-    QTest::newRow("name.ext") << u"novo.txt"_s << true;
-    QTest::newRow("no extension") << u"novo"_s << true;
-    QTest::newRow("inner space") << u"carta nova.doc"_s << true;
-    QTest::newRow("accents") << u"relação.doc"_s << true;
-    QTest::newRow("leading dot") << u".novo"_s << true;
-    QTest::newRow("empty") << QString() << false;
-    QTest::newRow("backslash") << u"sub\\novo.txt"_s << false;
-    QTest::newRow("slash") << u"sub/novo.txt"_s << false;
-    QTest::newRow("drive") << u"c:novo.txt"_s << false;
-    QTest::newRow("dot") << u"."_s << false;
-    QTest::newRow("dot dot") << u".."_s << false;
-    QTest::newRow("trailing dot") << u"novo."_s << false;
-    for (const char16_t c : u"<>\"|?*")
-        if (c)
-            QTest::addRow("char %c", char(c)) << (u"no"_s + QChar(c) + u"vo"_s) << false;
-    QTest::newRow("tab") << u"no\tvo"_s << false;
-    QTest::newRow("newline") << u"novo\n"_s << false;
-}
-
-void TestForm2::plainNames()
-{
-    QFETCH(QString, name);
-    QFETCH(bool, plain);
-    QCOMPARE(tav::isPlainFileName(name), plain);
 }
 
 void TestForm2::confirmaRefusesBadName_data()

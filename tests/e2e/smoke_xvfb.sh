@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The installed program in a real X window: install the build into a temporary folder, start
 # it on a new prefix under Xvfb, answer the first-run question with the keyboard, see the main
-# menu, keep a screenshot of it, and end it with its "FIM" button.
+# menu, keep a screenshot of it, and end it with its "FIM" button; then keep screenshots of the
+# windows in the states that show their longest captions.
 #   smoke_xvfb.sh BUILD_DIR ARTIFACTS_DIR
 # Exit 77 (skipped) when Xvfb, xdotool or ImageMagick's import is missing.
 set -euo pipefail
@@ -124,4 +125,11 @@ status=0
 wait "$app_pid" || status=$?
 app_pid=
 [ "$status" -eq 0 ] || fail "the program ended with status $status"
+
+# The windows in the states that show their longest captions, for a person to look at.
+if [ -x "$build/tests/e2e/captions_shots" ]; then
+  QT_QPA_PLATFORM=xcb "$build/tests/e2e/captions_shots" "$artifacts" >"$work/shots.log" 2>&1 ||
+    { cat "$work/shots.log" >&2; fail "captions_shots"; }
+  echo "caption screenshots: $artifacts/captions-*.png"
+fi
 echo "PASS: first run, main menu and FIM in a real X window"

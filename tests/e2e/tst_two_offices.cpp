@@ -15,6 +15,8 @@
 #include "platform/paths/cp1252.h"
 #include "platform/paths/drives.h"
 #include "platform/widgets/controls.h"
+#include "tests/support/controls.h"
+#include "tests/support/gnupghome.h"
 #include "tests/support/scriptedmessages.h"
 #include "tool/startprocess.h"
 
@@ -28,8 +30,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <array>
 #include <memory>
 
+using tavtest::control;
 using tavtest::ScriptedMessages;
 
 namespace {
@@ -61,24 +65,6 @@ struct Office
         return prefix.path() + QStringLiteral("/drive_c/") + relative;
     }
     QString home() const { return host(QStringLiteral("tavelin")); }
-};
-
-// Stops the agent of every home it was given, however the test ends.
-class AgentGuard
-{
-public:
-    ~AgentGuard() { stopAll(); }
-    void add(const QString &home) { m_homes.append(home); }
-    void stopAll() const
-    {
-        for (const QString &home : m_homes)
-            QProcess::execute(QStringLiteral("gpgconf"), {QStringLiteral("--homedir"), home,
-                                                          QStringLiteral("--kill"), QStringLiteral("all")});
-    }
-    const QStringList &homes() const { return m_homes; }
-
-private:
-    QStringList m_homes;
 };
 
 // The agent's pid when one serves the home; gpg-connect-agent itself exits 0 either way.
@@ -130,13 +116,9 @@ private:
     void addPartnerKey(Office &office, const Office &partner);
     QStringList toolListing(const QString &option) const;
 
-    template<typename T> T *control(QWidget *window, const char *name) const
-    {
-        return window->findChild<T *>(QString::fromLatin1(name));
-    }
     QPushButton *button(QWidget *window, const char *name) const
     {
-        return control<QPushButton>(window, name);
+        return tavtest::control<QPushButton>(window, name);
     }
     tav::Form3 *form3() const { return static_cast<tav::Form3 *>(m_form->existingForm3()); }
     tav::Form2 *form2() const { return static_cast<tav::Form2 *>(m_form->existingForm2()); }
@@ -179,7 +161,7 @@ void TestTwoOffices::enter(Office &office)
 {
     m_form.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCOMPARE(QApplication::topLevelWidgets().size(), 0);
+    QCOMPARE(tavtest::windowsLeft(), QStringList());
     qputenv("TAVELIN_PREFIX", QFile::encodeName(office.prefix.path()));
     win::Drives::reset();
     tav::resetAppState();
@@ -317,9 +299,10 @@ void TestTwoOffices::exchangeADocument()
     Office b{QStringLiteral("João Brandão"), QStringLiteral("joao@b.com.br"), "café com leite B2",
              QStringLiteral("BRANDAO")};
     QVERIFY(a.prefix.isValid() && b.prefix.isValid());
-    AgentGuard agents;
-    agents.add(a.home());
-    agents.add(b.home());
+    tavtest::GnuPGHome homeA, homeB;
+    homeA.adopt(a.home());
+    homeB.adopt(b.home());
+    const std::array<const tavtest::GnuPGHome *, 2> homes{&homeA, &homeB};
 
     m_work = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/tvw.XXXXXX"));
     QVERIFY(m_work->isValid());
@@ -456,11 +439,12 @@ void TestTwoOffices::exchangeADocument()
 
     // Every agent the tool started goes with the test.
     m_form.reset();
-    for (const QString &home : agents.homes())
-        QVERIFY2(agentAnswers(home), qPrintable(home));
-    agents.stopAll();
-    for (const QString &home : agents.homes())
-        QVERIFY2(!agentAnswers(home), qPrintable(home));
+    for (const tavtest::GnuPGHome *home : homes)
+        QVERIFY2(agentAnswers(home->path()), qPrintable(home->path()));
+    for (const tavtest::GnuPGHome *home : homes)
+        home->stopAgent();
+    for (const tavtest::GnuPGHome *home : homes)
+        QVERIFY2(!agentAnswers(home->path()), qPrintable(home->path()));
 }
 
 QTEST_MAIN(TestTwoOffices)

@@ -2,11 +2,12 @@
 // the menu's own handlers. Our signing key is made by pgp, the partner's by stock gpg in a
 // home of its own; what the menu has the tool write must open in the partner's gpg, to the
 // same bytes, with our good signature.
-#include "menufixture.h"
+#include "tests/support/menufixture.h"
 
 #include "state/appstate.h"
 #include "state/fixedpaths.h"
 #include "platform/paths/drives.h"
+#include "tests/support/gnupghome.h"
 #include "tests/support/runprocess.h"
 #include "tool/startprocess.h"
 
@@ -34,15 +35,6 @@ Result run(const QString &program, const QStringList &args, const QByteArray &in
     return tavtest::runProcess(program, args, input, env);
 }
 
-using tavtest::shortHome;
-
-void stopAgent(const QString &home)
-{
-    if (!home.isEmpty())
-        QProcess::execute(QStringLiteral("gpgconf"), {QStringLiteral("--homedir"), home,
-                                                      QStringLiteral("--kill"), QStringLiteral("all")});
-}
-
 } // namespace
 
 class TestEncryptEndToEnd : public QObject
@@ -62,21 +54,13 @@ private:
     }
     Result gpg(const QStringList &args, const QByteArray &input = {})
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("GNUPGHOME"));
-        return run(m_gpg,
-                   QStringList{QStringLiteral("--homedir"), m_partner, QStringLiteral("--batch"),
-                               QStringLiteral("--yes"), QStringLiteral("--pinentry-mode"),
-                               QStringLiteral("loopback"), QStringLiteral("--passphrase-fd"),
-                               QStringLiteral("0")} +
-                       args,
-                   input, env);
+        return runGpg(m_partner.path(), args, input);
     }
 
     QString m_pgp;
     QString m_gpg;
-    QString m_partner;
-    QString m_ourHome;
+    GnuPGHome m_partner;
+    GnuPGHome m_ourHome;
     std::unique_ptr<TempPrefix> m_prefix;
 };
 
@@ -92,14 +76,9 @@ void TestEncryptEndToEnd::initTestCase()
 
 void TestEncryptEndToEnd::cleanup()
 {
-    stopAgent(m_ourHome);
-    stopAgent(m_partner);
-    if (!m_partner.isEmpty())
-        QDir(m_partner).removeRecursively();
-    m_partner.clear();
-    m_ourHome.clear();
+    m_ourHome.release();
+    m_partner.release();
     m_prefix.reset();
-    qunsetenv("FAKE_TERMINAL_STDIN");
     qunsetenv("REAL_TERMINAL");
     qunsetenv("DONE_FILE");
 }
@@ -109,11 +88,10 @@ void TestEncryptEndToEnd::encryptThroughTheMenu()
     m_prefix = std::make_unique<TempPrefix>(true);
     TempPrefix &prefix = *m_prefix;
     // The home is c:\tavelin of the prefix: under /tmp its socket paths stay short.
-    m_ourHome = prefix.host(tav::paths::InstallFolder);
-    QVERIFY2(m_ourHome.size() < 70, qPrintable(m_ourHome));
-    QVERIFY(QFile::link(m_pgp, m_ourHome + QStringLiteral("/pgp")));
-    m_partner = shortHome("tpe");
-    QVERIFY(!m_partner.isEmpty());
+    m_ourHome.adopt(prefix.host(tav::paths::InstallFolder));
+    QVERIFY2(m_ourHome.path().size() < 70, qPrintable(m_ourHome.path()));
+    QVERIFY(QFile::link(m_pgp, m_ourHome.path() + QStringLiteral("/pgp")));
+    QVERIFY(m_partner.make("tpe"));
 
     // Our signing key, made by pgp as "Supervisor" would; the partner's, by stock gpg.
     Result r =

@@ -1,6 +1,6 @@
 // The selection panel and "Criptografar": which file is accepted, the questions before
 // anything is deleted, the fixed order of the tests and the tool's start.
-#include "menufixture.h"
+#include "tests/support/menufixture.h"
 
 #include "state/appstate.h"
 #include "state/fixedpaths.h"

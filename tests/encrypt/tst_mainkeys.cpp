@@ -1,6 +1,6 @@
 // The two main keys on the main menu: the pickers, the pick and its one-line file, the
 // main-keys view and its decorated entries.
-#include "menufixture.h"
+#include "tests/support/menufixture.h"
 
 #include "state/appstate.h"
 #include "state/fixedpaths.h"

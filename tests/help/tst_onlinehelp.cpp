@@ -5,6 +5,7 @@
 #include "help/onlinehelp.h"
 #include "platform/widgets/controls.h"
 #include "state/appstate.h"
+#include "tests/support/controls.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -47,7 +48,7 @@ void TestOnlineHelp::cleanup()
     delete help->form5();
     delete help;
     tav::resetAppState();
-    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    QCOMPARE(tavtest::windowsLeft(), QStringList());
 }
 
 void TestOnlineHelp::helpOffChangesNothing()

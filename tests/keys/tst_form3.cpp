@@ -7,6 +7,7 @@
 #include "platform/paths/drives.h"
 #include "platform/paths/winfs.h"
 #include "platform/widgets/controls.h"
+#include "tests/support/controls.h"
 #include "tests/support/fakepgplog.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/tempprefix.h"
@@ -114,10 +115,7 @@ private Q_SLOTS:
 private:
     template<typename T = QWidget> T *control(const QString &name) const
     {
-        T *w = m_form->findChild<T *>(name);
-        if (!w)
-            qFatal("no control %s", qPrintable(name));
-        return w;
+        return tavtest::control<T>(m_form.data(), name);
     }
     QStringList shown() const;
     void enterPanel(const QString &panel);
@@ -156,10 +154,8 @@ void TestForm3::cleanup()
     const QList<tavtest::Box> unexpected = m_boxes->unexpected();
     m_boxes.reset();
     m_prefix.reset();
-    for (const char *name : {"FAKEPGP_EXPORT", "FAKEPGP_HANG", "FAKEPGP_PUBLIST", "FAKEPGP_EXIT"})
-        qunsetenv(name);
     QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.value(0).text));
-    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    QCOMPARE(tavtest::windowsLeft(), QStringList());
 }
 
 QStringList TestForm3::shown() const

@@ -6,6 +6,7 @@
 #include "state/mainkeyfiles.h"
 #include "platform/paths/drives.h"
 #include "platform/widgets/controls.h"
+#include "tests/support/gnupghome.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/tempprefix.h"
 #include "tool/startprocess.h"
@@ -48,24 +49,6 @@ Run run(const QString &program, const QStringList &args, const QProcessEnvironme
     return r;
 }
 
-// Stops the agents of the homes it was given, whatever way the test ends.
-class AgentStopper
-{
-public:
-    explicit AgentStopper(QString gpgconf) : m_gpgconf(std::move(gpgconf)) {}
-    ~AgentStopper()
-    {
-        for (const QString &home : std::as_const(m_homes))
-            QProcess::execute(m_gpgconf, {QStringLiteral("--homedir"), home, QStringLiteral("--kill"),
-                                          QStringLiteral("all")});
-    }
-    void add(const QString &home) { m_homes.append(home); }
-
-private:
-    QString m_gpgconf;
-    QStringList m_homes;
-};
-
 } // namespace
 
 class TestForm3EndToEnd : public QObject
@@ -89,12 +72,12 @@ void TestForm3EndToEnd::exportAndImport()
 
     tavtest::TempPrefix prefix(true);
     tavtest::ScriptedMessages boxes;
-    AgentStopper agents(gpgconf);
+    tavtest::GnuPGHome ours;
 
     // The real tool where the program looks for it first.
     const QString home = prefix.host(QStringLiteral("c:\\tavelin"));
     QVERIFY(QFile::link(pgp, home + QStringLiteral("/pgp")));
-    agents.add(home);
+    ours.adopt(home);
 
     // The tool sets its home up on first use; stock gpg then makes the signing key in the
     // keyring the tool reads.
@@ -130,10 +113,8 @@ void TestForm3EndToEnd::exportAndImport()
     QVERIFY2(copy.startsWith("-----BEGIN PGP PUBLIC KEY BLOCK-----"), copy.left(200).constData());
 
     // A second home, as the partner's: stock gpg takes the copy in and knows the key.
-    QTemporaryDir partner(QDir::tempPath() + QStringLiteral("/tvg.XXXXXX"));
-    QVERIFY(partner.isValid());
-    QFile::setPermissions(partner.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    agents.add(partner.path());
+    tavtest::GnuPGHome partner;
+    QVERIFY(partner.make("tvg"));
     QProcessEnvironment partnerEnv = QProcessEnvironment::systemEnvironment();
     partnerEnv.insert(QStringLiteral("GNUPGHOME"), partner.path());
     const Run imported = run(gpg,

@@ -4,6 +4,7 @@
 // window's title, when the passphrase is asked, and whether typed keys are echoed. The agents
 // started for the homes are stopped at the end.
 #undef QT_NO_CAST_FROM_ASCII
+#include "tests/support/gnupghome.h"
 #include "tests/support/runprocess.h"
 
 #include <QDir>
@@ -158,13 +159,16 @@ private:
     tavtest::ProcessRun pgp(const QString &home, const QStringList &args, const QByteArray &input = {},
                             const QByteArray &tz = {});
     QProcessEnvironment pgpEnvironment(const QString &home) const;
-    QString fingerprint(const QString &home, const QString &userId);
+    static QString fingerprint(const QString &home, const QString &userId)
+    {
+        return tavtest::fingerprintOf(home, userId);
+    }
     void forgetPassphrases(const QString &home);
     QString file(const QString &name) const { return m_work.path() + "/" + name; }
 
     QTemporaryDir m_work;
-    QString m_ana;
-    QString m_bruno;
+    tavtest::GnuPGHome m_ana;
+    tavtest::GnuPGHome m_bruno;
     QString m_pgp;
 };
 
@@ -186,19 +190,6 @@ tavtest::ProcessRun TestPgpClerkEndToEnd::pgp(const QString &home, const QString
     return tavtest::runProcess(m_pgp, args, input, env, m_work.path());
 }
 
-QString TestPgpClerkEndToEnd::fingerprint(const QString &home, const QString &userId)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("GNUPGHOME");
-    const tavtest::ProcessRun r = tavtest::runProcess(
-        "gpg", {"--homedir", home, "--batch", "--with-colons", "--list-keys", "=" + userId}, {}, env);
-    for (const QByteArray &line : r.out.split('\n')) {
-        if (line.startsWith("fpr:"))
-            return QString::fromLatin1(line.split(':').value(9));
-    }
-    return {};
-}
-
 void TestPgpClerkEndToEnd::forgetPassphrases(const QString &home)
 {
     QProcess agent;
@@ -215,34 +206,28 @@ void TestPgpClerkEndToEnd::initTestCase()
     if (QStandardPaths::findExecutable("gpg").isEmpty())
         QSKIP("GnuPG (gpg) is not installed");
     QVERIFY(m_work.isValid());
-    m_ana = tavtest::shortHome("ca");
-    m_bruno = tavtest::shortHome("cb");
-    QVERIFY(!m_ana.isEmpty() && !m_bruno.isEmpty());
+    QVERIFY(m_ana.make("ca") && m_bruno.make("cb"));
     const tavtest::ProcessRun r =
-        pgp(m_bruno, {"-kg", "1"}, "Bruno Lima\nbruno@y.com\n" + kBrunoPass + kBrunoPass);
+        pgp(m_bruno.path(), {"-kg", "1"}, "Bruno Lima\nbruno@y.com\n" + kBrunoPass + kBrunoPass);
     QVERIFY2(r.code == 0, r.err.constData());
 }
 
 void TestPgpClerkEndToEnd::cleanupTestCase()
 {
-    for (const QString &home : {m_ana, m_bruno}) {
-        if (home.isEmpty())
-            continue;
-        QProcess::execute("gpgconf", {"--homedir", home, "--kill", "all"});
-        QDir(home).removeRecursively();
-    }
+    m_ana.release();
+    m_bruno.release();
 }
 
 void TestPgpClerkEndToEnd::repeatAskedAgain()
 {
     // A slip in the repeat costs the passphrase, not the name and e-mail typed before it.
     const tavtest::ProcessRun r =
-        pgp(m_ana, {"-kg", "1"},
+        pgp(m_ana.path(), {"-kg", "1"},
             "Ana Souza\nana@x.com.br\n" + kAnaPass + "senha da Anna\n" + kAnaPass + kAnaPass);
     QVERIFY2(r.code == 0, r.err.constData());
     QVERIFY2(r.err.contains("As senhas não conferem; digite de novo."), r.err.constData());
     QCOMPARE(r.err.count("Nome: "), 1);
-    const QString fpr = fingerprint(m_ana, kAna);
+    const QString fpr = fingerprint(m_ana.path(), kAna);
     QVERIFY(!fpr.isEmpty());
     // The new pair's fingerprint, in groups of four.
     QVERIFY2(lineWith(r.err, "Impressão digital: ").replace(' ', "").endsWith(fpr.toLatin1()),
@@ -251,8 +236,9 @@ void TestPgpClerkEndToEnd::repeatAskedAgain()
 
 void TestPgpClerkEndToEnd::exchangeKeys()
 {
-    for (const auto &[from, to, userId, name] : {std::tuple{m_ana, m_bruno, kAna, QString("ana")},
-                                                 std::tuple{m_bruno, m_ana, kBruno, QString("bruno")}}) {
+    for (const auto &[from, to, userId, name] :
+         {std::tuple{m_ana.path(), m_bruno.path(), kAna, QString("ana")},
+          std::tuple{m_bruno.path(), m_ana.path(), kBruno, QString("bruno")}}) {
         tavtest::ProcessRun r = pgp(from, {"-kxa", userId, file(name)});
         QVERIFY2(r.code == 0, r.err.constData());
         // Not certified now: that comes later, with the fingerprint checked.
@@ -276,18 +262,18 @@ void TestPgpClerkEndToEnd::encryptToSelf()
 {
     QFETCH(QByteArray, settings);
     QFETCH(bool, senderOpens);
-    QVERIFY(writeFile(m_ana + "/config.txt", settings));
+    QVERIFY(writeFile(m_ana.path() + "/config.txt", settings));
     QVERIFY(writeFile(file("carta.txt"), "Prezado Bruno,\r\nsegue o contrato.\r\n"));
     const QString sent = file("carta.pgp");
     QFile::remove(sent);
     tavtest::ProcessRun r =
-        pgp(m_ana, {"-es", file("carta.txt"), kBruno, "-u", kAna, "-o", sent}, "s\n" + kAnaPass);
+        pgp(m_ana.path(), {"-es", file("carta.txt"), kBruno, "-u", kAna, "-o", sent}, "s\n" + kAnaPass);
     QVERIFY2(r.code == 0, r.err.constData());
 
     // The partner opens it either way; the sender only with the setting on.
     const QString opened = file("aberto");
     for (const auto &[home, pass, opens] :
-         {std::tuple{m_bruno, kBrunoPass, true}, std::tuple{m_ana, kAnaPass, senderOpens}}) {
+         {std::tuple{m_bruno.path(), kBrunoPass, true}, std::tuple{m_ana.path(), kAnaPass, senderOpens}}) {
         QDir(opened).removeRecursively();
         QVERIFY(QDir().mkpath(opened));
         QProcessEnvironment env = pgpEnvironment(home);
@@ -295,7 +281,7 @@ void TestPgpClerkEndToEnd::encryptToSelf()
         QVERIFY2((r.code == 0) == opens, r.err.constData());
         QCOMPARE(readAll(opened + "/carta.txt"), opens ? readAll(file("carta.txt")) : QByteArray());
     }
-    QFile::remove(m_ana + "/config.txt");
+    QFile::remove(m_ana.path() + "/config.txt");
 }
 
 void TestPgpClerkEndToEnd::localTimes()
@@ -305,12 +291,12 @@ void TestPgpClerkEndToEnd::localTimes()
     const QString sent = file("hora.pgp");
     QVERIFY(writeFile(file("hora.txt"), "hora\n"));
     tavtest::ProcessRun r =
-        pgp(m_ana, {"-es", file("hora.txt"), kBruno, "-u", kAna, "-o", sent}, "s\n" + kAnaPass);
+        pgp(m_ana.path(), {"-es", file("hora.txt"), kBruno, "-u", kAna, "-o", sent}, "s\n" + kAnaPass);
     QVERIFY2(r.code == 0, r.err.constData());
     QMap<QByteArray, QByteArray> shown;
     for (const QByteArray tz : {"-3", "<-03>3", "UTC"}) {
         QFile::remove(file("hora.txt"));
-        r = pgp(m_bruno, {"-p", sent}, kBrunoPass, tz);
+        r = pgp(m_bruno.path(), {"-p", sent}, kBrunoPass, tz);
         QVERIFY2(r.code == 0, r.err.constData());
         shown[tz] = lineWith(r.err, "feita em");
         QVERIFY2(!shown[tz].isEmpty(), r.err.constData());
@@ -324,10 +310,10 @@ void TestPgpClerkEndToEnd::reasonsInPortuguese_data()
     QTest::addColumn<QString>("home");
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QByteArray>("reason");
-    QTest::newRow("a plain file") << m_bruno << QByteArray("isto é só um texto\n")
+    QTest::newRow("a plain file") << m_bruno.path() << QByteArray("isto é só um texto\n")
                                   << QByteArray("este arquivo não é uma mensagem criptografada");
     QTest::newRow("a message for the partner only")
-        << m_ana << QByteArray() << QByteArray("esta mensagem não foi criptografada para a sua chave");
+        << m_ana.path() << QByteArray() << QByteArray("esta mensagem não foi criptografada para a sua chave");
 }
 
 void TestPgpClerkEndToEnd::reasonsInPortuguese()
@@ -340,8 +326,8 @@ void TestPgpClerkEndToEnd::reasonsInPortuguese()
         // Sent without the sender's own key (no settings file).
         QVERIFY(writeFile(file("so-bruno.txt"), "para o Bruno\n"));
         QFile::remove(input);
-        const tavtest::ProcessRun e =
-            pgp(m_ana, {"-es", file("so-bruno.txt"), kBruno, "-u", kAna, "-o", input}, "s\n" + kAnaPass);
+        const tavtest::ProcessRun e = pgp(
+            m_ana.path(), {"-es", file("so-bruno.txt"), kBruno, "-u", kAna, "-o", input}, "s\n" + kAnaPass);
         QVERIFY2(e.code == 0, e.err.constData());
     } else {
         QVERIFY(writeFile(input, content));
@@ -359,10 +345,10 @@ void TestPgpClerkEndToEnd::passphraseBeforeData()
     QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(content.data()), content.size() / 4);
     QVERIFY(writeFile(file("grande.bin"), content));
     QFile::remove(file("grande.pgp"));
-    forgetPassphrases(m_ana);
+    forgetPassphrases(m_ana.path());
     TerminalRun t;
     QVERIFY(t.start(m_pgp, {"-es", file("grande.bin"), kAna, "-u", kAna, "-o", file("grande.pgp")},
-                    pgpEnvironment(m_ana), m_work.path()));
+                    pgpEnvironment(m_ana.path()), m_work.path()));
     const QRegularExpression bar("\\[[#.]{40}\\] +\\d+%");
 
     // The window is named for the work.
@@ -392,17 +378,17 @@ void TestPgpClerkEndToEnd::passphraseBeforeData()
 
 void TestPgpClerkEndToEnd::certifyOnAdd()
 {
-    const QString fpr = fingerprint(m_bruno, kBruno);
+    const QString fpr = fingerprint(m_bruno.path(), kBruno);
     QVERIFY(!fpr.isEmpty());
     QVERIFY(writeFile(file("aviso.txt"), "aviso\n"));
     const QStringList encrypt{"-es", file("aviso.txt"), kBruno, "-u", kAna, "-o", file("aviso.pgp")};
     QFile::remove(file("aviso.pgp"));
-    tavtest::ProcessRun r = pgp(m_ana, encrypt, "s\n" + kAnaPass);
+    tavtest::ProcessRun r = pgp(m_ana.path(), encrypt, "s\n" + kAnaPass);
     QVERIFY2(r.code == 0 && r.err.contains("não está certificada"), r.err.constData());
 
     // Adding the partner's key again shows its fingerprint and offers to certify it.
-    forgetPassphrases(m_ana);
-    r = pgp(m_ana, {"-ka", file("bruno.asc")}, "s\n" + kAnaPass);
+    forgetPassphrases(m_ana.path());
+    r = pgp(m_ana.path(), {"-ka", file("bruno.asc")}, "s\n" + kAnaPass);
     QVERIFY2(r.code == 0, r.err.constData());
     QVERIFY2(lineWith(r.err, "Impressão digital: ").replace(' ', "").endsWith(fpr.toLatin1()),
              r.err.constData());
@@ -412,13 +398,13 @@ void TestPgpClerkEndToEnd::certifyOnAdd()
 
     // From now on encryption to that key goes ahead without the warning or its question.
     QFile::remove(file("aviso.pgp"));
-    r = pgp(m_ana, encrypt, kAnaPass);
+    r = pgp(m_ana.path(), encrypt, kAnaPass);
     QVERIFY2(r.code == 0, r.err.constData());
     QVERIFY2(!r.err.contains("não está certificada"), r.err.constData());
     QVERIFY(QFileInfo(file("aviso.pgp")).size() > 0);
 
     // A key already certified is not offered again.
-    r = pgp(m_ana, {"-ka", file("bruno.asc")});
+    r = pgp(m_ana.path(), {"-ka", file("bruno.asc")});
     QVERIFY2(r.code == 0 && !r.err.contains("Certificar"), r.err.constData());
 }
 

@@ -8,6 +8,7 @@
 #include "platform/paths/cp1252.h"
 #include "platform/paths/drives.h"
 #include "platform/paths/winfs.h"
+#include "tests/support/gnupghome.h"
 #include "tests/support/runprocess.h"
 
 #include <QDir>
@@ -31,8 +32,6 @@ const QString kCaio = "Caio Prado <caio@x.com.br>";
 const QString kBruno = "Bruno Lima <bruno@y.com>";
 const QByteArray kBrunoPass = "senha do Bruno\n";
 const QString kOther = "Outro <outro@z.com>";
-
-using tavtest::shortHome;
 
 QByteArray randomBytes(int size, quint32 seed)
 {
@@ -129,14 +128,17 @@ private:
                const QProcessEnvironment &env);
     Result pgp(const QStringList &args, const QByteArray &input = {}, const QString &cwd = {});
     Result gpg(const QString &home, const QStringList &args, const QByteArray &input = {});
-    QString fingerprint(const QString &home, const QString &userId, bool secret = false);
+    static QString fingerprint(const QString &home, const QString &userId, bool secret = false)
+    {
+        return tavtest::fingerprintOf(home, userId, secret);
+    }
     void forgetPassphrases();
     QString host(const QString &winPath) const { return win::toHost(winPath); }
     QString freshFolder(const QString &name);
 
     QTemporaryDir m_prefix;
-    QString m_home;
-    QString m_partner;
+    tavtest::GnuPGHome m_home;
+    tavtest::GnuPGHome m_partner;
     QString m_pgp;
     QString m_gpg;
     QString m_hostileProbe; // an absolute path a hostile name points at; must never appear
@@ -151,7 +153,7 @@ Result TestPgpEndToEnd::run(const QString &program, const QStringList &args, con
 Result TestPgpEndToEnd::pgp(const QStringList &args, const QByteArray &input, const QString &cwd)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("PGPPATH", m_home);
+    env.insert("PGPPATH", m_home.path());
     env.insert("TAVELIN_PREFIX", m_prefix.path());
     env.remove("GNUPGHOME");
     return run(m_pgp, args, input, cwd.isEmpty() ? m_prefix.path() : cwd, env);
@@ -159,24 +161,7 @@ Result TestPgpEndToEnd::pgp(const QStringList &args, const QByteArray &input, co
 
 Result TestPgpEndToEnd::gpg(const QString &home, const QStringList &args, const QByteArray &input)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("GNUPGHOME");
-    return run(m_gpg,
-               QStringList{"--homedir", home, "--batch", "--yes", "--pinentry-mode", "loopback",
-                           "--passphrase-fd", "0"} +
-                   args,
-               input, m_prefix.path(), env);
-}
-
-QString TestPgpEndToEnd::fingerprint(const QString &home, const QString &userId, bool secret)
-{
-    const Result r =
-        gpg(home, {"--with-colons", secret ? "--list-secret-keys" : "--list-keys", "=" + userId});
-    for (const QByteArray &line : r.out.split('\n')) {
-        if (line.startsWith("fpr:"))
-            return QString::fromLatin1(line.split(':').value(9));
-    }
-    return {};
+    return tavtest::runGpg(home, args, input, m_prefix.path());
 }
 
 void TestPgpEndToEnd::forgetPassphrases()
@@ -184,7 +169,7 @@ void TestPgpEndToEnd::forgetPassphrases()
     // Through the agent's own connection, so the cache is empty when the command returns.
     QProcess agent;
     agent.setStandardOutputFile(QProcess::nullDevice());
-    agent.start("gpg-connect-agent", {"--homedir", m_home, "RELOADAGENT", "/bye"});
+    agent.start("gpg-connect-agent", {"--homedir", m_home.path(), "RELOADAGENT", "/bye"});
     QVERIFY(agent.waitForFinished(60000));
     QCOMPARE(agent.exitCode(), 0);
 }
@@ -211,37 +196,31 @@ void TestPgpEndToEnd::initTestCase()
     for (const char *folder :
          {"drive_c/tavelin/trab", "drive_c/dados/cripto", "drive_c/dados/parceiro", "drive_c/chaves"})
         QVERIFY(QDir().mkpath(m_prefix.path() + "/" + folder));
-    m_home = shortHome("tg");
-    m_partner = shortHome("tp");
-    QVERIFY(!m_home.isEmpty() && !m_partner.isEmpty());
-    m_hostileProbe = m_home + "-alvo";
+    QVERIFY(m_home.make("tg") && m_partner.make("tp"));
+    m_hostileProbe = m_home.path() + "-alvo";
 }
 
 void TestPgpEndToEnd::cleanupTestCase()
 {
-    for (const QString &home : {m_home, m_partner}) {
-        if (home.isEmpty())
-            continue;
-        QProcess::execute("gpgconf", {"--homedir", home, "--kill", "all"});
-        QDir(home).removeRecursively();
-    }
+    m_home.release();
+    m_partner.release();
     QVERIFY(!QFileInfo::exists(m_hostileProbe));
 }
 
 void TestPgpEndToEnd::generateKeys()
 {
     // Our home does not exist yet as far as GnuPG goes: pgp sets it up.
-    QVERIFY(!QFileInfo::exists(m_home + "/gpg.conf"));
+    QVERIFY(!QFileInfo::exists(m_home.path() + "/gpg.conf"));
     Result r = pgp({"-kg", "1"}, "Ana Souza\nana@x.com.br\n" + kAnaPass + kAnaPass);
     QVERIFY2(r.code == 0, r.err.constData());
     QVERIFY(!r.err.contains("Pressione Enter")); // no terminal, nothing to hold
-    QCOMPARE(readAll(m_home + "/gpg.conf"),
+    QCOMPARE(readAll(m_home.path() + "/gpg.conf"),
              QByteArray("no-default-keyring\nkeyring gnupg-ring:pubring.pgp\n"));
-    QVERIFY(QFileInfo(m_home + "/pubring.pgp").size() > 0);
-    QVERIFY(!QFileInfo::exists(m_home + "/pubring.kbx"));
+    QVERIFY(QFileInfo(m_home.path() + "/pubring.pgp").size() > 0);
+    QVERIFY(!QFileInfo::exists(m_home.path() + "/pubring.kbx"));
 
     // The recommended pair: ed25519 to sign and certify, cv25519 to encrypt, no expiry.
-    const Result colons = gpg(m_home, {"--with-colons", "--list-secret-keys", "=" + kAna});
+    const Result colons = gpg(m_home.path(), {"--with-colons", "--list-secret-keys", "=" + kAna});
     QCOMPARE(colons.code, 0);
     QStringList usages;
     for (const QByteArray &line : colons.out.split('\n')) {
@@ -256,7 +235,7 @@ void TestPgpEndToEnd::generateKeys()
     // The menu without "1": an empty answer takes the recommended kind.
     r = pgp({"-kg"}, "\nCaio Prado\ncaio@x.com.br\nsenha do Caio\nsenha do Caio\n");
     QVERIFY2(r.code == 0, r.err.constData());
-    QVERIFY(!fingerprint(m_home, kCaio, true).isEmpty());
+    QVERIFY(!fingerprint(m_home.path(), kCaio, true).isEmpty());
 }
 
 void TestPgpEndToEnd::generationRefused_data()
@@ -278,20 +257,20 @@ void TestPgpEndToEnd::generationRefused()
 {
     QFETCH(QStringList, args);
     QFETCH(QByteArray, input);
-    const QByteArray before = gpg(m_home, {"--with-colons", "--list-keys"}).out;
+    const QByteArray before = gpg(m_home.path(), {"--with-colons", "--list-keys"}).out;
     const Result r = pgp(args, input);
     QVERIFY(r.code != 0);
     QVERIFY2(r.err.contains("Erro:"), r.err.constData());
-    QCOMPARE(gpg(m_home, {"--with-colons", "--list-keys"}).out, before);
+    QCOMPARE(gpg(m_home.path(), {"--with-colons", "--list-keys"}).out, before);
 }
 
 void TestPgpEndToEnd::listingLayout()
 {
     // A second user ID with an accent, added by stock gpg, shows on a continuation line.
-    const QString fpr = fingerprint(m_home, kAna);
+    const QString fpr = fingerprint(m_home.path(), kAna);
     QVERIFY(!fpr.isEmpty());
     const QString second = "Ana Souza (Escritório) <ana@y.com.br>";
-    QCOMPARE(gpg(m_home, {"--quick-add-uid", fpr, second}, kAnaPass).code, 0);
+    QCOMPARE(gpg(m_home.path(), {"--quick-add-uid", fpr, second}, kAnaPass).code, 0);
 
     const Result r = pgp({"-kv"});
     QCOMPARE(r.code, 0);
@@ -316,7 +295,7 @@ void TestPgpEndToEnd::listingLayout()
     QCOMPARE(QSet<QString>({keyLine.mid(30), next.mid(30)}), QSet<QString>({kAna, second}));
 
     // The creation date is GnuPG's, as a date in UTC.
-    const Result colons = gpg(m_home, {"--with-colons", "--list-keys", fpr});
+    const Result colons = gpg(m_home.path(), {"--with-colons", "--list-keys", fpr});
     QList<QByteArray> pubFields;
     for (const QByteArray &line : colons.out.split('\n')) {
         if (line.startsWith("pub:"))
@@ -359,7 +338,7 @@ void TestPgpEndToEnd::roundTrip()
     QCOMPARE(entries(host("C:\\DADOS\\CRIPTO")), QStringList{"CARTA.PGP"});
 
     // A standard message: stock gpg sees the stored name and whether it was compressed.
-    const Result packets = gpg(m_home, {"--list-packets", message}, kAnaPass);
+    const Result packets = gpg(m_home.path(), {"--list-packets", message}, kAnaPass);
     QVERIFY(packets.out.contains("name=\"carta.doc\""));
     QCOMPARE(packets.out.contains(":compressed packet:"), compressed);
 
@@ -387,15 +366,18 @@ void TestPgpEndToEnd::exportAndAdd()
 
     // The partner, on stock gpg, takes our key in...
     QCOMPARE(
-        gpg(m_partner, {"--quick-gen-key", kBruno, "future-default", "default", "never"}, kBrunoPass).code,
+        gpg(m_partner.path(), {"--quick-gen-key", kBruno, "future-default", "default", "never"}, kBrunoPass)
+            .code,
         0);
     QCOMPARE(
-        gpg(m_partner, {"--quick-gen-key", kOther, "future-default", "default", "never"}, "outra\n").code, 0);
-    QCOMPARE(gpg(m_partner, {"--import", host("C:\\CHAVES\\ana.asc")}).code, 0);
-    QCOMPARE(fingerprint(m_partner, kAna), fingerprint(m_home, kAna));
+        gpg(m_partner.path(), {"--quick-gen-key", kOther, "future-default", "default", "never"}, "outra\n")
+            .code,
+        0);
+    QCOMPARE(gpg(m_partner.path(), {"--import", host("C:\\CHAVES\\ana.asc")}).code, 0);
+    QCOMPARE(fingerprint(m_partner.path(), kAna), fingerprint(m_home.path(), kAna));
 
     // ...and we take theirs with -ka.
-    const Result exported = gpg(m_partner, {"--armor", "--export", "=" + kBruno});
+    const Result exported = gpg(m_partner.path(), {"--armor", "--export", "=" + kBruno});
     QCOMPARE(exported.code, 0);
     writeAll(host("C:\\CHAVES\\bruno.asc"), exported.out);
     r = pgp({"-ka", "C:\\CHAVES\\bruno.asc"});
@@ -403,7 +385,7 @@ void TestPgpEndToEnd::exportAndAdd()
     QVERIFY2(r.err.contains("Chave nova:"), r.err.constData());
     QVERIFY2(r.err.contains(kBruno.toUtf8()), r.err.constData());
     QVERIFY(keyUserIds(listingLines(pgp({"-kv"}).out), "pub").contains(kBruno));
-    QCOMPARE(fingerprint(m_home, kBruno), fingerprint(m_partner, kBruno));
+    QCOMPARE(fingerprint(m_home.path(), kBruno), fingerprint(m_partner.path(), kBruno));
 
     // The same file again changes nothing; a file without keys is refused.
     r = pgp({"-ka", "C:\\CHAVES\\bruno.asc"});
@@ -416,7 +398,7 @@ void TestPgpEndToEnd::exportAndAdd()
 void TestPgpEndToEnd::keyringKeepsItsAttributes()
 {
     // The program hides the keyrings; GnuPG writes a new pubring.pgp at each change of keys.
-    const QString ring = m_home + "/pubring.pgp";
+    const QString ring = m_home.path() + "/pubring.pgp";
     const win::Status hidden = win::fs::setHostAttributes(ring, win::fs::Hidden);
     if (!hidden)
         QSKIP(qPrintable("attributes not kept here: " + hidden.error));
@@ -424,7 +406,7 @@ void TestPgpEndToEnd::keyringKeepsItsAttributes()
         struct stat st;
         return ::stat(QFile::encodeName(ring).constData(), &st) == 0 ? st.st_ino : ino_t(0);
     };
-    const Result exported = gpg(m_partner, {"--armor", "--export", "=" + kOther});
+    const Result exported = gpg(m_partner.path(), {"--armor", "--export", "=" + kOther});
     QCOMPARE(exported.code, 0);
     writeAll(host("C:\\CHAVES\\outro.asc"), exported.out);
 
@@ -472,7 +454,7 @@ void TestPgpEndToEnd::pgpToStockGpg()
 
     const QString out = m_prefix.path() + "/work/bruno-recebeu";
     QDir().mkpath(QFileInfo(out).absolutePath());
-    const Result d = gpg(m_partner, {"--status-fd", "1", "-o", out, "-d", target}, kBrunoPass);
+    const Result d = gpg(m_partner.path(), {"--status-fd", "1", "-o", out, "-d", target}, kBrunoPass);
     QVERIFY2(d.code == 0, d.err.constData());
     QCOMPARE(readAll(out), content);
     QVERIFY(d.out.contains("[GNUPG:] GOODSIG"));
@@ -500,7 +482,7 @@ void TestPgpEndToEnd::stockGpgToPgp()
     const QString source = m_prefix.path() + "/work/origem.bin";
     writeAll(source, content);
     const QString message = m_prefix.path() + "/work/do-bruno.pgp";
-    const Result e = gpg(m_partner,
+    const Result e = gpg(m_partner.path(),
                          QStringList{"--trust-model", "always", "-r", "=" + kAna, "--set-filename",
                                      "Relatório final.xls", "-o", message} +
                              signing + QStringList{source},
@@ -521,16 +503,16 @@ void TestPgpEndToEnd::badSignatureNotWritten()
 {
     const QString dir = m_prefix.path() + "/work";
     writeAll(dir + "/aviso.txt", "Pague ao portador: ORIGINAL\n");
-    const Result s =
-        gpg(m_partner, {"-u", "=" + kBruno, "-z", "0", "-o", dir + "/assinado.gpg", "-s", dir + "/aviso.txt"},
-            kBrunoPass);
+    const Result s = gpg(
+        m_partner.path(),
+        {"-u", "=" + kBruno, "-z", "0", "-o", dir + "/assinado.gpg", "-s", dir + "/aviso.txt"}, kBrunoPass);
     QVERIFY2(s.code == 0, s.err.constData());
     QByteArray signedBytes = readAll(dir + "/assinado.gpg");
     QCOMPARE(signedBytes.count("ORIGINAL"), 1);
     writeAll(dir + "/alterado.gpg", signedBytes.replace("ORIGINAL", "ALTERADO"));
     // --no-literal: the signed packets themselves are what decrypts, as in any signed message.
-    const Result e = gpg(m_partner, {"--trust-model", "always", "-r", "=" + kAna, "--no-literal", "-z", "0",
-                                     "-o", dir + "/alterado.pgp", "-e", dir + "/alterado.gpg"});
+    const Result e = gpg(m_partner.path(), {"--trust-model", "always", "-r", "=" + kAna, "--no-literal", "-z",
+                                            "0", "-o", dir + "/alterado.pgp", "-e", dir + "/alterado.gpg"});
     QVERIFY2(e.code == 0, e.err.constData());
 
     const QString work = freshFolder("alterado");
@@ -565,8 +547,8 @@ void TestPgpEndToEnd::hostileStoredNames()
     const QString source = m_prefix.path() + "/work/hostil.txt";
     writeAll(source, "conteúdo\n");
     const QString message = m_prefix.path() + "/work/hostil.pgp";
-    const Result e = gpg(m_partner, {"--trust-model", "always", "-r", "=" + kAna, "--set-filename", stored,
-                                     "-o", message, "-e", source});
+    const Result e = gpg(m_partner.path(), {"--trust-model", "always", "-r", "=" + kAna, "--set-filename",
+                                            stored, "-o", message, "-e", source});
     QVERIFY2(e.code == 0, e.err.constData());
 
     const QString base = freshFolder("a");
@@ -652,8 +634,10 @@ void TestPgpEndToEnd::wrongPassphrase()
     const QString message = m_prefix.path() + "/work/segredo.pgp";
     if (option == "-p") {
         // Made without our passphrase: stock gpg encrypting to our key.
-        QCOMPARE(gpg(m_home, {"--trust-model", "always", "-r", "=" + kAna, "-o", message, "-e", source}).code,
-                 0);
+        QCOMPARE(
+            gpg(m_home.path(), {"--trust-model", "always", "-r", "=" + kAna, "-o", message, "-e", source})
+                .code,
+            0);
     }
     forgetPassphrases();
     const Result r = option == "-p"
@@ -710,10 +694,10 @@ void TestPgpEndToEnd::removeKeys()
     QVERIFY2(r.code == 0, r.err.constData());
     QVERIFY(!secretIds().contains(kCaio));
     QVERIFY(!publicIds().contains(kCaio));
-    QVERIFY(fingerprint(m_home, kCaio, true).isEmpty());
+    QVERIFY(fingerprint(m_home.path(), kCaio, true).isEmpty());
 
     // The others stay.
-    QVERIFY(!fingerprint(m_home, kAna, true).isEmpty());
+    QVERIFY(!fingerprint(m_home.path(), kAna, true).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestPgpEndToEnd)

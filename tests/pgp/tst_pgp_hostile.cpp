@@ -4,6 +4,7 @@
 //
 // Arguments and expectations are literals throughout; this file lets them become QStrings.
 #undef QT_NO_CAST_FROM_ASCII
+#include "tests/support/gnupghome.h"
 #include "tests/support/runprocess.h"
 
 #include <QDateTime>
@@ -73,8 +74,8 @@ private:
     void startWithoutCachedPassphrase(QProcess &run, const QStringList &args, const QString &folder);
 
     QTemporaryDir m_prefix;
-    QString m_home;
-    QString m_partner;
+    tavtest::GnuPGHome m_home;
+    tavtest::GnuPGHome m_partner;
     QString m_pgp;
     QString m_work;
     QByteArray m_goodRing;
@@ -85,7 +86,7 @@ Result TestPgpHostile::pgp(const QStringList &args, const QByteArray &input, con
                            const QProcessEnvironment &extra)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("PGPPATH", m_home);
+    env.insert("PGPPATH", m_home.path());
     env.insert("TAVELIN_PREFIX", m_prefix.path());
     env.remove("GNUPGHOME");
     for (const QString &key : extra.keys())
@@ -110,10 +111,10 @@ void TestPgpHostile::startWithoutCachedPassphrase(QProcess &run, const QStringLi
                                                   const QString &folder)
 {
     QProcess agent;
-    agent.start("gpg-connect-agent", {"--homedir", m_home, "RELOADAGENT", "/bye"});
+    agent.start("gpg-connect-agent", {"--homedir", m_home.path(), "RELOADAGENT", "/bye"});
     agent.waitForFinished(60000);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("PGPPATH", m_home);
+    env.insert("PGPPATH", m_home.path());
     env.insert("TAVELIN_PREFIX", m_prefix.path());
     env.remove("GNUPGHOME");
     run.setProcessEnvironment(env);
@@ -131,55 +132,51 @@ void TestPgpHostile::initTestCase()
     QVERIFY(m_prefix.isValid());
     QVERIFY(QDir().mkpath(m_prefix.path() + "/drive_c/work"));
     m_work = m_prefix.path() + "/drive_c/work";
-    m_home = tavtest::shortHome("th");
-    m_partner = tavtest::shortHome("tq");
-    QVERIFY(!m_home.isEmpty() && !m_partner.isEmpty());
+    QVERIFY(m_home.make("th") && m_partner.make("tq"));
     QVERIFY(writeAll(m_work + "/carta.txt", "Prezado parceiro,\r\nsegue o relatório.\r\n"));
 
     // pgp sets its home up; stock gpg makes the keys there, without passphrases.
     Result r = pgp({"-kv"});
     QVERIFY2(r.code == 0, r.err.constData());
-    r = gpg(m_home, {"--quick-gen-key", kAna, "ed25519", "default", "never"});
+    r = gpg(m_home.path(), {"--quick-gen-key", kAna, "ed25519", "default", "never"});
     QVERIFY2(r.code == 0, r.err.constData());
     QString fpr;
-    for (const QByteArray &line : gpg(m_home, {"--with-colons", "--list-keys", kAna}).out.split('\n')) {
+    for (const QByteArray &line :
+         gpg(m_home.path(), {"--with-colons", "--list-keys", kAna}).out.split('\n')) {
         if (line.startsWith("fpr:") && fpr.isEmpty())
             fpr = QString::fromLatin1(line.split(':').value(9));
     }
-    r = gpg(m_home, {"--quick-add-key", fpr, "cv25519", "encr", "never"});
+    r = gpg(m_home.path(), {"--quick-add-key", fpr, "cv25519", "encr", "never"});
     QVERIFY2(r.code == 0, r.err.constData());
-    r = gpg(m_partner, {"--quick-gen-key", kBruno, "ed25519", "default", "never"});
+    r = gpg(m_partner.path(), {"--quick-gen-key", kBruno, "ed25519", "default", "never"});
     QVERIFY2(r.code == 0, r.err.constData());
     m_partnerKey = m_work + "/bruno.asc";
-    r = gpg(m_partner, {"--armor", "--output", m_partnerKey, "--export", kBruno});
+    r = gpg(m_partner.path(), {"--armor", "--output", m_partnerKey, "--export", kBruno});
     QVERIFY2(r.code == 0, r.err.constData());
     // Caio's key has a passphrase: a run waits for it, and is killed there.
     r = tavtest::runProcess("gpg",
-                            {"--homedir", m_home, "--batch", "--pinentry-mode", "loopback", "--passphrase",
-                             kCaioPass, "--quick-gen-key", kCaio, "future-default", "default", "never"},
+                            {"--homedir", m_home.path(), "--batch", "--pinentry-mode", "loopback",
+                             "--passphrase", kCaioPass, "--quick-gen-key", kCaio, "future-default", "default",
+                             "never"},
                             {}, QProcessEnvironment::systemEnvironment(), m_work);
     QVERIFY2(r.code == 0, r.err.constData());
-    r = gpg(m_home, {"--trust-model", "always", "--output", m_work + "/para-caio.pgp", "--encrypt",
-                     "--recipient", kCaio, m_work + "/carta.txt"});
+    r = gpg(m_home.path(), {"--trust-model", "always", "--output", m_work + "/para-caio.pgp", "--encrypt",
+                            "--recipient", kCaio, m_work + "/carta.txt"});
     QVERIFY2(r.code == 0, r.err.constData());
-    m_goodRing = readAll(m_home + "/pubring.pgp");
+    m_goodRing = readAll(m_home.path() + "/pubring.pgp");
     QVERIFY(m_goodRing.size() > 100);
 }
 
 void TestPgpHostile::cleanupTestCase()
 {
-    for (const QString &home : {m_home, m_partner}) {
-        if (home.isEmpty())
-            continue;
-        QProcess::execute("gpgconf", {"--homedir", home, "--kill", "all"});
-        QDir(home).removeRecursively();
-    }
+    m_home.release();
+    m_partner.release();
 }
 
 void TestPgpHostile::cleanup()
 {
     if (!m_goodRing.isEmpty())
-        QVERIFY(writeAll(m_home + "/pubring.pgp", m_goodRing));
+        QVERIFY(writeAll(m_home.path() + "/pubring.pgp", m_goodRing));
 }
 
 void TestPgpHostile::damagedKeyring_data()
@@ -206,14 +203,14 @@ void TestPgpHostile::damagedKeyring()
     QFETCH(QStringList, args);
     const QByteArray damaged =
         ring == "cut" ? m_goodRing.left(m_goodRing.size() * 2 / 3) : QByteArray(m_goodRing.size(), '\0');
-    QVERIFY(writeAll(m_home + "/pubring.pgp", damaged));
+    QVERIFY(writeAll(m_home.path() + "/pubring.pgp", damaged));
     const Result r = pgp(args, "s\ns\n");
     QVERIFY2(r.code != 0 && r.code != 124, r.err.constData());
     QVERIFY2(r.err.contains("pubring.pgp") && r.err.contains("danificado"), r.err.constData());
     QVERIFY2(!r.out.contains("matching key"), r.out.constData());
     QVERIFY(!QFileInfo::exists(m_work + "/carta.pgp"));
     // Nothing was done to the keyring.
-    QCOMPARE(readAll(m_home + "/pubring.pgp"), damaged);
+    QCOMPARE(readAll(m_home.path() + "/pubring.pgp"), damaged);
 }
 
 void TestPgpHostile::damagedKeyringListingScript()
@@ -223,26 +220,26 @@ void TestPgpHostile::damagedKeyringListingScript()
     const QString script =
         qEnvironmentVariable("TAVELIN_SOURCE_DIR") + "/install/drive_c/tavelin/atualiza.bat";
     QVERIFY(QFileInfo::exists(script));
-    QFile::remove(m_home + "/chaves");
-    QVERIFY(writeAll(m_home + "/pubring.pgp", QByteArray(m_goodRing.size(), '\0')));
+    QFile::remove(m_home.path() + "/chaves");
+    QVERIFY(writeAll(m_home.path() + "/pubring.pgp", QByteArray(m_goodRing.size(), '\0')));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("PGPPATH", m_home);
+    env.insert("PGPPATH", m_home.path());
     env.insert("TAVELIN_PREFIX", m_prefix.path());
     env.insert("PATH", QFileInfo(m_pgp).absolutePath() + ":" + env.value("PATH"));
     env.remove("GNUPGHOME");
     const Result r = tavtest::runProcess("/bin/sh", {script}, {}, env, m_work);
     QVERIFY(r.code != 0);
-    QVERIFY2(!QFileInfo::exists(m_home + "/chaves"), readAll(m_home + "/chaves").constData());
-    QVERIFY(QDir(m_home).entryList({"chaves*"}, QDir::Files | QDir::Hidden).isEmpty());
+    QVERIFY2(!QFileInfo::exists(m_home.path() + "/chaves"), readAll(m_home.path() + "/chaves").constData());
+    QVERIFY(QDir(m_home.path()).entryList({"chaves*"}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
 void TestPgpHostile::keyringNotWritten()
 {
     // gpg writes the keyring through pubring.pgp.tmp beside it; a folder of that name makes
     // the write fail as a full disk does.
-    QVERIFY(QDir().mkpath(m_home + "/pubring.pgp.tmp"));
+    QVERIFY(QDir().mkpath(m_home.path() + "/pubring.pgp.tmp"));
     const Result r = pgp({"-ka", "bruno.asc"});
-    QDir(m_home + "/pubring.pgp.tmp").removeRecursively();
+    QDir(m_home.path() + "/pubring.pgp.tmp").removeRecursively();
     QVERIFY2(r.code != 0, r.err.constData());
     QVERIFY2(!r.err.contains("nenhuma chave encontrada"), r.err.constData());
     QVERIFY2(r.err.contains("pubring.pgp") && r.err.contains("gravar"), r.err.constData());
@@ -303,22 +300,21 @@ void TestPgpHostile::controlsInNames()
 void TestPgpHostile::sameUserIdTwice()
 {
     // The partner's key and an impostor's key of the same user ID, side by side.
-    const QString impostor = tavtest::shortHome("ti");
-    QVERIFY(!impostor.isEmpty());
-    Result r = gpg(impostor, {"--quick-gen-key", kBruno, "future-default", "default", "never"});
+    tavtest::GnuPGHome impostor;
+    QVERIFY(impostor.make("ti"));
+    Result r = gpg(impostor.path(), {"--quick-gen-key", kBruno, "future-default", "default", "never"});
     QVERIFY2(r.code == 0, r.err.constData());
-    r = gpg(impostor, {"--armor", "--output", m_work + "/impostor.asc", "--export", kBruno});
-    QProcess::execute("gpgconf", {"--homedir", impostor, "--kill", "all"});
-    QDir(impostor).removeRecursively();
+    r = gpg(impostor.path(), {"--armor", "--output", m_work + "/impostor.asc", "--export", kBruno});
+    impostor.release();
     QVERIFY2(r.code == 0, r.err.constData());
     for (const char *file : {"bruno.asc", "impostor.asc"}) {
-        r = gpg(m_home, {"--import", m_work + "/" + file});
+        r = gpg(m_home.path(), {"--import", m_work + "/" + file});
         QVERIFY2(r.code == 0, r.err.constData());
     }
     auto keyIds = [this] {
         QStringList ids;
         for (const QByteArray &line :
-             gpg(m_home, {"--with-colons", "--list-keys", "=" + kBruno}).out.split('\n')) {
+             gpg(m_home.path(), {"--with-colons", "--list-keys", "=" + kBruno}).out.split('\n')) {
             if (line.startsWith("pub:"))
                 ids << QString::fromLatin1(line.split(':').value(4));
         }

@@ -1,7 +1,8 @@
 // The classic controls: drive, directory and file lists with their Change, Click and DblClick
 // events, the sorted list box, the wrapping command button, the bordered label, the text box
 // limit and twips.
-#include "prefixfixture.h"
+#include "tests/support/controls.h"
+#include "tests/support/prefixfixture.h"
 
 #include "platform/paths/winfs.h"
 #include "platform/widgets/controls.h"
@@ -148,7 +149,7 @@ void TestControls::cleanup()
 {
     m_prefix.reset();
     // Every control of a test lives on that test's stack: nothing may be left over.
-    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    QCOMPARE(tavtest::windowsLeft(), QStringList());
 }
 
 bool TestControls::xattrs() const

@@ -1,6 +1,6 @@
 // Windows paths on the drive map: letter case ignored per component, new components kept as
 // written, tidy canonical forms, drives whose link is broken, and each drive's own folder.
-#include "prefixfixture.h"
+#include "tests/support/prefixfixture.h"
 
 #include "platform/paths/drives.h"
 #include "platform/paths/winfs.h"

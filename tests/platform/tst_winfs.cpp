@@ -1,7 +1,7 @@
 // File operations on Windows paths: search without hidden files, attributes kept in the
 // extended attribute and the write bits, CP1252 lines with CR LF, copies and writes that
 // replace a file in one step, deletion by wildcard.
-#include "prefixfixture.h"
+#include "tests/support/prefixfixture.h"
 
 #include "platform/paths/winfs.h"
 

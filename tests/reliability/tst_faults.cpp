@@ -144,8 +144,6 @@ void TestFaults::initTestCase()
 void TestFaults::cleanup()
 {
     limitFileSize(RLIM_INFINITY);
-    qunsetenv("FAKEPGP_PLAIN_NAME");
-    qunsetenv("FAKEPGP_PLAIN_CONTENT");
 }
 
 void TestFaults::prepare(const TempPrefix &prefix) const

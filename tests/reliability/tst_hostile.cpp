@@ -10,10 +10,12 @@
 #include "keys/form3.h"
 #include "platform/paths/cp1252.h"
 #include "platform/paths/drives.h"
+#include "platform/paths/names.h"
 #include "platform/paths/winfs.h"
 #include "platform/widgets/controls.h"
-#include "tests/encrypt/menufixture.h"
+#include "tests/support/controls.h"
 #include "tests/support/fakepgplog.h"
+#include "tests/support/menufixture.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/tempprefix.h"
 #include "viewer/form4.h"
@@ -184,13 +186,10 @@ void TestHostileNames::cleanup()
     m_prefix.reset();
     QDir::setCurrent(QDir::tempPath());
     m_cwd.reset();
-    for (const char *name :
-         {"FAKEPGP_PLAIN_NAME", "FAKEPGP_PLAIN_CONTENT", "FAKEPGP_PUBLIST", "FAKEPGP_SECLIST"})
-        qunsetenv(name);
     QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.value(0).text));
     QCOMPARE(pending, 0);
     QVERIFY2(!marker, "a name was run as a command");
-    QCOMPARE(QApplication::topLevelWidgets().size(), 0);
+    QCOMPARE(tavtest::windowsLeft(), QStringList());
 }
 
 void TestHostileNames::setListing(const QByteArray &pub, const QByteArray &sec)

@@ -130,7 +130,6 @@ void TestPrivacy::workFolderRemade()
         file1->refresh();
         QVERIFY(file1->activateFile(u"carta.pgp"_s));
     }
-    qunsetenv("FAKEPGP_PLAIN_NAME");
     QVERIFY(boxes.unexpected().isEmpty());
     QCOMPARE(modeOf(trab), 0700);
     QCOMPARE(modeOf(trab + u"/carta.doc"_s), 0600);

@@ -9,7 +9,8 @@
 #include "encrypt/mainmenu.h"
 #include "platform/paths/drives.h"
 #include "platform/widgets/controls.h"
-#include "tests/encrypt/menufixture.h"
+#include "tests/support/gnupghome.h"
+#include "tests/support/menufixture.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/tempprefix.h"
 #include "tool/startprocess.h"
@@ -208,9 +209,8 @@ void TestRealPgp::initTestCase()
 
 void TestRealPgp::cleanupTestCase()
 {
-    qunsetenv("FAKE_TERMINAL_STDIN");
     if (m_prefix)
-        QProcess::execute(u"gpgconf"_s, {u"--homedir"_s, m_home, u"--kill"_s, u"all"_s});
+        tavtest::stopAgent(m_home);
     m_prefix.reset();
 }
 

@@ -29,6 +29,14 @@ void copyTree(const QString &from, const QString &to)
 
 } // namespace
 
+void clearFakeToolSettings()
+{
+    for (const char *name :
+         {"FAKEPGP_PUBLIST", "FAKEPGP_SECLIST", "FAKEPGP_PLAIN_NAME", "FAKEPGP_PLAIN_CONTENT",
+          "FAKEPGP_EXPORT", "FAKEPGP_HANG", "FAKEPGP_EXIT", "FAKE_TERMINAL_STDIN"})
+        qunsetenv(name);
+}
+
 TempPrefix::TempPrefix(bool withTemplate) : m_dir(QDir::tempPath() + QStringLiteral("/tvp.XXXXXX"))
 {
     qputenv("TAVELIN_PREFIX", QFile::encodeName(m_dir.path()));
@@ -48,6 +56,7 @@ TempPrefix::~TempPrefix()
     tav::resetAppState();
     qunsetenv("TAVELIN_PREFIX");
     qunsetenv("TAVELIN_TERMINAL");
+    clearFakeToolSettings();
 }
 
 QString TempPrefix::host(const QString &winPath) const

@@ -8,6 +8,12 @@
 
 namespace tavtest {
 
+// Unsets every variable that tells the fake tool or terminal what to do (FAKEPGP_PUBLIST,
+// FAKEPGP_PLAIN_NAME, FAKE_TERMINAL_STDIN, ...), so that one test's script never reaches the next.
+void clearFakeToolSettings();
+
+// The prefix is dropped with the object, and with it the fake tool's settings: a test may set
+// them after making the prefix and leave them.
 class TempPrefix
 {
 public:

@@ -38,11 +38,7 @@ private:
     std::unique_ptr<ScriptedMessages> msgs;
 
 private Q_SLOTS:
-    void init()
-    {
-        for (const char *name : {"FAKEPGP_HANG", "FAKEPGP_EXIT", "FAKEPGP_PUBLIST", "FAKEPGP_SECLIST"})
-            qunsetenv(name);
-    }
+    void init() { tavtest::clearFakeToolSettings(); }
 
     void cleanup()
     {
@@ -50,8 +46,6 @@ private Q_SLOTS:
             QVERIFY2(msgs->unexpected().isEmpty(), qPrintable(msgs->unexpected().value(0).text));
         msgs.reset();
         p.reset();
-        for (const char *name : {"FAKEPGP_EXIT", "FAKEPGP_PUBLIST", "FAKEPGP_SECLIST"})
-            qunsetenv(name);
     }
 
     void parse_data()

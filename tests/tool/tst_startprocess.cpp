@@ -109,9 +109,7 @@ private:
 private Q_SLOTS:
     void init()
     {
-        for (const char *name : {"FAKEPGP_HANG", "FAKEPGP_EXIT", "FAKEPGP_PUBLIST", "FAKEPGP_SECLIST",
-                                 "FAKEPGP_EXPORT", "FAKEPGP_PLAIN_NAME", "FAKE_TERMINAL_STDIN"})
-            qunsetenv(name);
+        tavtest::clearFakeToolSettings();
         p = std::make_unique<TempPrefix>(true);
         msgs = std::make_unique<ScriptedMessages>();
     }

@@ -9,6 +9,7 @@
 #include "platform/paths/drives.h"
 #include "platform/paths/winfs.h"
 #include "platform/widgets/controls.h"
+#include "tests/support/controls.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/tempprefix.h"
 
@@ -83,13 +84,7 @@ private Q_SLOTS:
 
 private:
     Form4 *open();
-    template<class T> T *child(const char *name) const
-    {
-        T *found = m_form->findChild<T *>(QLatin1String(name));
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
-    }
+    template<class T> T *child(const char *name) const { return tavtest::control<T>(m_form.data(), name); }
     win::FileList *File1() const { return child<win::FileList>("File1"); }
     win::DirList *Dir1() const { return child<win::DirList>("Dir1"); }
     win::DriveList *Drive1() const { return child<win::DriveList>("Drive1"); }
@@ -137,8 +132,7 @@ void TestForm4::cleanup()
     }
     delete m_form;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    for (QWidget *w : QApplication::topLevelWidgets())
-        QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
+    QCOMPARE(tavtest::windowsLeft(true), QStringList());
     m_msgs.reset();
     m_prefix.reset();
     m_driveD.reset();

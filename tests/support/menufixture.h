@@ -5,6 +5,7 @@
 #include "encrypt/mainmenu.h"
 #include "platform/paths/cp1252.h"
 #include "platform/paths/winfs.h"
+#include "tests/support/controls.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/tempprefix.h"
 
@@ -107,14 +108,8 @@ protected Q_SLOTS:
         const QList<Box> unexpected = boxes->unexpected();
         const int pending = boxes->pending();
         boxes.reset();
-        QStringList leftOver;
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (w->isVisible())
-                leftOver.append(QString::fromLatin1(w->metaObject()->className()) + u' ' + w->objectName());
-        }
+        const QStringList leftOver = windowsLeft(true);
         prefix.reset();
-        qunsetenv("FAKEPGP_PUBLIST");
-        qunsetenv("FAKEPGP_SECLIST");
 
         for (const Box &b : unexpected)
             qWarning("unexpected box: %s", qPrintable(b.text));
