@@ -201,12 +201,7 @@ void Form1::Command12Click()
 
 void Form1::Command13Click()
 {
-    Form3 *window = form3();
-    // Hiding and showing again brings a window that is already open to the front.
-    window->hide();
-    window->show();
-    window->raise();
-    window->activateWindow();
+    win::bringToFront(form3());
 }
 
 void Form1::helponline(const QString &Xvar)

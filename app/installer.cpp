@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tav {
@@ -122,17 +123,21 @@ void installPrefix(const InstallSources &sources)
         return;
     }
 
-    if (!win::fs::exists(paths::InstallFolder, win::fs::Kind::Folder)) {
-        const QString from = firstExisting(sources.templateFolders, true);
-        const win::Status copied =
-            from.isEmpty() ? win::Status::failure(QStringLiteral("modelo não encontrado em ") +
-                                                  sources.templateFolders.join(QStringLiteral(", ")))
-                           : copyTemplate(from, driveC);
-        if (!copied)
-            win::msgBox(QStringLiteral("Não foi possível instalar os arquivos do TAVELIN em c:\\tavelin (") +
-                            copied.error + QStringLiteral(")."),
-                        OkStyle);
-    }
+    // A drive C without c:\tavelin gets the whole template. Where c:\tavelin exists, what the
+    // template puts there and is missing is added at every start: a pgp run may have made
+    // the folder first, or the first start may have ended in the middle of the copy.
+    const QString from = firstExisting(sources.templateFolders, true);
+    win::Status copied;
+    if (!win::fs::exists(paths::InstallFolder, win::fs::Kind::Folder))
+        copied = from.isEmpty() ? win::Status::failure(QStringLiteral("modelo não encontrado em ") +
+                                                       sources.templateFolders.join(QStringLiteral(", ")))
+                                : copyTemplate(from, driveC);
+    else if (!from.isEmpty())
+        copied = copyTemplate(from + QStringLiteral("/tavelin"), win::toHost(paths::InstallFolder));
+    if (!copied)
+        win::msgBox(QStringLiteral("Não foi possível instalar os arquivos do TAVELIN em c:\\tavelin (") +
+                        copied.error + QStringLiteral(")."),
+                    OkStyle);
 
     if (!win::fs::exists(paths::InstallFolder, win::fs::Kind::Folder))
         return; // reported above: no place for the tool's link
@@ -146,6 +151,28 @@ void installPrefix(const InstallSources &sources)
             QStringLiteral("Não foi possível pôr o pgp em c:\\tavelin (") + linked.error +
                 QStringLiteral("). As operações com chaves e arquivos criptografados não funcionarão."),
             OkStyle);
+}
+
+QString defaultHomeLink()
+{
+    if (qEnvironmentVariableIsSet("TAVELIN_PREFIX"))
+        return {};
+    return QDir::homePath() + QStringLiteral("/TAVELIN");
+}
+
+win::Status linkInstallFolder(const QString &link)
+{
+    if (link.isEmpty() || win::fs::exists(paths::WorkFolder, win::fs::Kind::Folder))
+        return {};
+    struct stat st;
+    if (::lstat(QFile::encodeName(link).constData(), &st) == 0)
+        return {};
+    const QString target = win::toHost(paths::InstallFolder);
+    if (!QFileInfo(target).isDir())
+        return win::Status::failure(target + QStringLiteral(" não existe"));
+    if (::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) != 0)
+        return win::Status::fromErrno(errno);
+    return {};
 }
 
 } // namespace tav

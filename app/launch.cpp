@@ -1,9 +1,9 @@
 #include "app/launch.h"
 
 #include "app/installer.h"
+#include "platform/widgets/classicfont.h"
 
 #include <QApplication>
-#include <QFont>
 
 namespace tav {
 
@@ -13,13 +13,13 @@ std::unique_ptr<Form1> openMainMenu()
     QApplication::setDesktopFileName(QStringLiteral("tavelin"));
     // Form1 ends the run itself ("FIM" or its close box); the other windows only hide.
     QApplication::setQuitOnLastWindowClosed(false);
-    // The windows are laid out in twips for the classic 8-point dialog font; a bigger desktop
-    // font would not fit their captions into the buttons.
-    QFont font = QApplication::font();
-    font.setPointSize(8);
-    QApplication::setFont(font);
+    // The windows are laid out in twips for the classic 8-point dialog font; the desktop's
+    // font, even at 8 points, is too wide for several of their captions.
+    win::useClassicFont();
 
     installPrefix(defaultInstallSources());
+    // A link that cannot be made costs only the shortcut; the README says where the files are.
+    linkInstallFolder(defaultHomeLink());
     return std::make_unique<Form1>();
 }
 

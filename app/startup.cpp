@@ -9,6 +9,8 @@
 #include "platform/paths/winfs.h"
 #include "platform/widgets/messages.h"
 
+#include <algorithm>
+
 namespace tav {
 namespace {
 
@@ -83,7 +85,17 @@ QByteArray rewriteAutoexec(const QByteArray &old)
     }
     if (!out.isEmpty() && !out.endsWith('\n'))
         out.append(out.endsWith('\r') ? "\n" : "\r\n");
-    out.append(win::fs::joinLines(AutoexecLines));
+    // A first run done again (the work folder was removed) must not add the lines once more.
+    const QStringList present = win::fs::splitLines(out);
+    QStringList missing;
+    for (const QString &line : AutoexecLines) {
+        const bool there = std::any_of(present.begin(), present.end(), [&line](const QString &held) {
+            return held.trimmed().compare(line, Qt::CaseInsensitive) == 0;
+        });
+        if (!there)
+            missing.append(line);
+    }
+    out.append(win::fs::joinLines(missing));
     return out;
 }
 

@@ -25,7 +25,8 @@ inline const QString ManualAutoexecMessage =
 
 // The new c:\autoexec.bat from the old one: every byte of the old lines as it was (no
 // recoding), each line ended by CR LF (an LF without its CR gets one; a last line without an
-// end, or ended by a bare CR, gets what it lacks), then the three lines. A Ctrl-Z as the very
+// end, or ended by a bare CR, gets what it lacks), then those of the three lines that it does
+// not hold yet (compared without regard to case or surrounding blanks). A Ctrl-Z as the very
 // last byte is the DOS end-of-file mark, not text: lines after it would never run, so it goes.
 QByteArray rewriteAutoexec(const QByteArray &old);
 

@@ -131,7 +131,8 @@ void Form2::openFromMenu()
     // hidden is listed even when Dir1 does not move and raises no Change.
     m_file1->setPattern(kPattern);
     m_dir1->setPath(app().CryptFolder);
-    show();
+    // Already open behind another window, it comes to the front.
+    win::bringToFront(this);
     enterListingMode();
 }
 

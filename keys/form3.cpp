@@ -217,18 +217,35 @@ void Form3::Command2Click()
                                                 WindowMode::Hidden, true, m_exportTimeoutMs);
     // A tool ended for taking too long may have left a file behind that it never finished:
     // no copy stood there before the run, so whatever is there now is that half copy.
-    if (run.timedOut)
+    if (run.timedOut) {
         win::fs::remove(copy);
-    if (!run.timedOut && win::fs::exists(copy, win::fs::Kind::File))
+        // Not that the key was missing: the tool was still at work, or waiting for an answer
+        // nobody could give, when the wait ended.
+        const int seconds = (m_exportTimeoutMs + 999) / 1000;
+        win::msgBox(QStringLiteral("COPIA AINDA NAO FOI GERADA\n\nO programa de criptografia não terminou "
+                                   "em %1 segundo%2 e foi encerrado.")
+                        .arg(seconds)
+                        .arg(seconds == 1 ? QString() : QStringLiteral("s")),
+                    OkStyle);
+    } else if (win::fs::exists(copy, win::fs::Kind::File)) {
         win::msgBox(QStringLiteral("Copia  ") + base + QStringLiteral(".asc  foi gerada"), OkStyle);
-    else
+    } else {
         win::msgBox(QStringLiteral("COPIA AINDA NAO FOI GERADA"), OkStyle);
+    }
     hidePanel();
 }
 
 void Form3::Command9Click()
 {
-    Dir1->setPath(app().KeyCopyFolder);
+    const QString folder = app().KeyCopyFolder;
+    if (folder.isEmpty() || !Dir1->setPath(folder)) {
+        // The list would otherwise go on showing some other folder as if it were this one,
+        // or a folder that is gone.
+        win::msgBox(folder.isEmpty() ? QStringLiteral("Não há pasta default para este tipo de arquivo.")
+                                     : QStringLiteral("Pasta não encontrada: ") + folder,
+                    OkStyle);
+        Dir1->climbToExisting();
+    }
     // Standing there already, Dir1 raises no Change, and File1 would show the folder as it
     // was when last read: a partner's copy saved there since would be missing.
     Dir1Change();
@@ -256,7 +273,8 @@ void Form3::Drive1Change()
 
 void Form3::File1DblClick()
 {
-    const QString name = trimSpaces(File1->fileName());
+    // The name as the list gives it: " lead.asc" and "lead.asc" are two files here.
+    const QString name = File1->fileName();
     if (name.isEmpty())
         return;
     const QString folder = Dir1->path();

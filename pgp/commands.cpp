@@ -5,6 +5,7 @@
 #include "pgp/config.h"
 #include "pgp/console.h"
 #include "pgp/gnupg.h"
+#include "pgp/keyringattrs.h"
 #include "pgp/localtime.h"
 #include "pgp/names.h"
 #include "pgp/options.h"
@@ -57,6 +58,7 @@ int fail(const QString &message)
 struct Session
 {
     QString home;
+    KeyringAttributes keyrings; // put back when the session ends, after GnuPG is done
     std::unique_ptr<GpgME::Context> ctx;
     PassphrasePrompt passphrase;
 
@@ -66,6 +68,7 @@ struct Session
         if (!h)
             return false;
         home = *h;
+        keyrings.remember(home);
         ctx = openContext(home, error);
         if (!ctx)
             return false;

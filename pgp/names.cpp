@@ -10,14 +10,6 @@
 namespace pgpcmd {
 namespace {
 
-bool forbidden(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
-        return true;
-    return QStringView(u"<>:\"|?*").contains(c);
-}
-
 QString lastComponent(const QString &path)
 {
     const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
@@ -44,7 +36,7 @@ QString bareName(const QString &stored)
     if (name.isEmpty() || name == QLatin1String("_CONSOLE"))
         return {};
     for (QChar c : name) {
-        if (forbidden(c))
+        if (win::forbiddenInName(c))
             return {};
     }
     if (name.toUtf8().size() > 255)

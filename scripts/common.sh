@@ -1,15 +1,15 @@
-# Shared by run.sh and test.sh: the Debian 12 packages the build and the tests need, and the
-# build itself. Sourced, not run.
+# Shared by run.sh and test.sh: the Debian 12 packages the build, the tests and the package
+# check need, and the build itself. Sourced, not run.
 
 TAVELIN_SOURCE=$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$TAVELIN_SOURCE/build}
 
 PACKAGES=(
   build-essential cmake ninja-build ccache clang libclang-rt-14-dev
-  qt6-base-dev libgl-dev fonts-dejavu-core
+  qt6-base-dev libgl-dev fonts-dejavu-core fonts-wine locales-all
   libgpgmepp-dev libgpgme-dev gnupg gpg-agent
   xterm xvfb xauth attr
-  xdotool imagemagick dpkg-dev
+  xdotool imagemagick dpkg-dev lintian
 )
 
 # Installs the packages that are missing, with sudo unless we are root.

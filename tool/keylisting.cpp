@@ -32,22 +32,32 @@ QStringList parseKeyListing(const QByteArray &listing, KeyKind kind)
 QStringList ReadKeyListing(KeyKind kind)
 {
     const QString &script = kind == KeyKind::Public ? paths::PublicScript : paths::SecretScript;
-    // Whatever the script did, the listing on disk is what we go by: a run that wrote nothing
-    // leaves the previous listing to be read.
-    StartProcess(script, {}, WindowMode::Hidden, true);
+    const auto tell = [](const QString &text) {
+        win::msgBox(text, OkStyle);
+        return QStringList();
+    };
+    // The listing on disk is what we go by, so an earlier one (perhaps of the other kind)
+    // must be gone before the script runs: a run that writes nothing then shows as such.
+    if (win::fs::exists(paths::KeyListing, win::fs::Kind::Any)) {
+        if (const win::Status removed = win::fs::remove(paths::KeyListing); !removed)
+            return tell(QStringLiteral("Não foi possível apagar a lista de chaves anterior ") +
+                        paths::KeyListing + QStringLiteral(" (") + removed.error +
+                        QStringLiteral("); a lista não foi atualizada."));
+    }
+    const win::ProcessResult run = StartProcess(script, {}, WindowMode::Hidden, true);
+    if (run.started && run.exitCode != 0)
+        return tell(QStringLiteral("A lista de chaves ") + paths::KeyListing +
+                    QStringLiteral(" não foi gerada: ") + script +
+                    QStringLiteral(" terminou com erro (código %1).").arg(run.exitCode));
 
     win::Status status;
     const std::optional<QByteArray> bytes = win::fs::readBytes(paths::KeyListing, &status);
-    if (!bytes) {
-        const QString text =
-            win::fs::exists(paths::KeyListing, win::fs::Kind::File)
-                ? QStringLiteral("Não foi possível ler a lista de chaves ") + paths::KeyListing +
-                      QStringLiteral(" (") + status.error + QStringLiteral(").")
-                : QStringLiteral("A lista de chaves ") + paths::KeyListing +
-                      QStringLiteral(" não foi encontrada: o programa de criptografia não a gerou.");
-        win::msgBox(text, OkStyle);
-        return {};
-    }
+    if (!bytes)
+        return tell(win::fs::exists(paths::KeyListing, win::fs::Kind::File)
+                        ? QStringLiteral("Não foi possível ler a lista de chaves ") + paths::KeyListing +
+                              QStringLiteral(" (") + status.error + QStringLiteral(").")
+                        : QStringLiteral("A lista de chaves ") + paths::KeyListing +
+                              QStringLiteral(" não foi encontrada: o programa de criptografia não a gerou."));
     return parseKeyListing(*bytes, kind);
 }
 

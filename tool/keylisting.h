@@ -18,8 +18,9 @@ enum class KeyKind
 QStringList parseKeyListing(const QByteArray &listing, KeyKind kind);
 
 // Runs the kind's listing script (c:\tavelin\atualiza.bat or atualsec.bat) hidden, waits for
-// it, then reads c:\tavelin\chaves. A listing that cannot be read is reported in a message
-// box and gives an empty list.
+// it, then reads c:\tavelin\chaves, which it removes before the run. A script that fails and a
+// listing that cannot be read are reported in a message box and give an empty list, never
+// the listing of an earlier run.
 QStringList ReadKeyListing(KeyKind kind);
 
 } // namespace tav

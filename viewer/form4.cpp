@@ -8,8 +8,11 @@
 #include "platform/widgets/controls.h"
 #include "platform/widgets/messages.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QScopedValueRollback>
+
+#include <sys/stat.h>
 
 namespace tav {
 namespace {
@@ -29,6 +32,26 @@ const KindInfo &info(int kind)
         {&AppState::KeyCopyFolder, &viewer::KeyCopyFilePattern, &KeyCopyKeyword},
     };
     return kinds[kind];
+}
+
+// Whether a file is one of the tool's keyrings, by whichever name or drive it was reached.
+// Start-up hides them, but the tool writes a new keyring at each change of keys and the
+// mark may not survive; pubring.pgp deleted would take every public key with it.
+bool isToolKeyring(const QString &winPath)
+{
+    const auto identity = [](const QString &path, struct stat *st) {
+        const QString host = win::toHost(path);
+        return !host.isEmpty() && ::stat(QFile::encodeName(host).constData(), st) == 0;
+    };
+    struct stat file;
+    if (!identity(winPath, &file))
+        return false;
+    for (const QString &ring : {paths::SecRing, paths::PubRing}) {
+        struct stat st;
+        if (identity(ring, &st) && st.st_dev == file.st_dev && st.st_ino == file.st_ino)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -121,10 +144,7 @@ void Form4::Load()
 void Form4::openFromMenu()
 {
     moveDirTo(app().CryptFolder);
-    hide();
-    show();
-    raise();
-    activateWindow();
+    win::bringToFront(this);
 }
 
 void Form4::Command1Click()
@@ -163,6 +183,9 @@ bool Form4::moveDirTo(const QString &folder)
     }
     if (!Dir1->setPath(folder)) {
         win::msgBox(QStringLiteral("Pasta não encontrada: ") + folder);
+        // The list stays where it was, unless that folder is gone too: "DIR default" must
+        // never find a missing folder to store.
+        Dir1->climbToExisting();
         return false;
     }
     return true;
@@ -188,6 +211,11 @@ void Form4::makeDefault(Kind kind)
     QString xpath = Dir1->path();
     if (xpath.isEmpty())
         return; // no drive could be read: there is no folder to store
+    // The folder shown may have been removed since; the next start could not find it.
+    if (!Dir1->climbToExisting() || Dir1->path() != xpath) {
+        win::msgBox(QStringLiteral("Pasta não encontrada: ") + xpath);
+        return;
+    }
     const win::Status status = subdireto(*info(kind).keyword, xpath);
     if (!status) {
         // The old default stays, in the file and in memory alike.
@@ -242,6 +270,11 @@ void Form4::Command4Click()
     const QString target = Dir1->path() + app().PathSep + name;
     if (!win::fs::exists(target, win::fs::Kind::File)) {
         win::msgBox(QStringLiteral("Arquivo já foi deletado"));
+        return;
+    }
+    if (isToolKeyring(target)) {
+        win::msgBox(QStringLiteral("O arquivo ") + target +
+                    QStringLiteral(" é um chaveiro do programa de criptografia: não pode ser deletado."));
         return;
     }
     if (win::msgBox(QStringLiteral("Voce quer DELETAR o arquivo: ") + target, ConfirmStyle, AlertTitle) !=

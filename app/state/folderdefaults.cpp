@@ -2,6 +2,7 @@
 
 #include "app/state/appstate.h"
 #include "app/state/fixedpaths.h"
+#include "platform/paths/cp1252.h"
 #include "platform/widgets/messages.h"
 
 namespace tav {
@@ -89,6 +90,12 @@ win::Status subdireto(const QString &Xdireto, QString &xpath)
 {
     if (xpath.endsWith(u'\\'))
         xpath = trimSpaces(QStringView(xpath).chopped(1));
+    // The file is CP1252: a character it cannot hold would be stored as '?', naming a folder
+    // that the next start would not find.
+    if (!win::fitsCp1252(xpath))
+        return win::Status::failure(QStringLiteral("o nome da pasta ") + xpath +
+                                    QStringLiteral(" tem caracteres que o arquivo não pode guardar; "
+                                                   "escolha uma pasta de nome sem eles"));
 
     win::Status status;
     const auto lines = win::fs::readLines(paths::Defaults, &status);

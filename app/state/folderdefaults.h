@@ -45,7 +45,8 @@ DefaultsRewrite rewriteFolderDefaults(const QStringList &lines, const QString &X
 // the folder as the file stores it (a trailing backslash removed: C:\ becomes C:). Each
 // line of the keyword is announced with "Quando reiniciar o TAVELIN o default será: ".
 // diretor2 is written whole first and stays; diretori is then replaced in one rename, so a
-// failure at any point leaves the old file or the new one, never none. The caller then sets
+// failure at any point leaves the old file or the new one, never none. A folder whose name
+// CP1252 cannot hold is refused before anything is said or written. The caller then sets
 // the folder in memory to xpath followed by one backslash.
 win::Status subdireto(const QString &Xdireto, QString &xpath);
 

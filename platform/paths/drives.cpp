@@ -6,7 +6,10 @@
 #include <QHash>
 #include <QStandardPaths>
 
+#include <optional>
+
 #include <dirent.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +19,7 @@ namespace {
 struct State
 {
     QString prefix;
+    std::optional<QStringList> mountRoots;
     QChar currentDrive = u'C';
     QHash<QChar, QString> current; // upper-case letter -> canonical folder
 };
@@ -81,6 +85,101 @@ QString findFolded(const QString &dir, const QString &name)
     return found;
 }
 
+// The folders in which the desktop mounts removable volumes, one folder a volume:
+// /media/USER (udisks on Debian) and /run/media/USER (udisks elsewhere). The tests name
+// folders of their own in TAVELIN_MOUNT_ROOTS (colon-separated; set and empty: none).
+QStringList defaultMountRoots()
+{
+    if (qEnvironmentVariableIsSet("TAVELIN_MOUNT_ROOTS")) {
+        QStringList roots = QFile::decodeName(qgetenv("TAVELIN_MOUNT_ROOTS")).split(u':', Qt::SkipEmptyParts);
+        for (QString &root : roots)
+            root = QDir::cleanPath(root);
+        return roots;
+    }
+    QString user;
+    if (const passwd *pw = ::getpwuid(::getuid()))
+        user = QFile::decodeName(pw->pw_name);
+    if (user.isEmpty())
+        user = QFile::decodeName(qgetenv("USER"));
+    if (user.isEmpty())
+        return {};
+    return {QStringLiteral("/media/") + user, QStringLiteral("/run/media/") + user};
+}
+
+// The letter of a dosdevices entry named like "d:", lower case, or a null QChar.
+QChar letterOfLink(const QString &name)
+{
+    if (name.size() == 2 && name[1] == u':' && name[0].isLetter() && name[0].unicode() < 0x80)
+        return name[0].toLower();
+    return {};
+}
+
+QString driveLink(const QString &prefix, QChar letter)
+{
+    return prefix + QStringLiteral("/dosdevices/") + letter.toLower() + u':';
+}
+
+// Removable volumes come and go as drive links, the way a pendrive shows up on Windows: a
+// volume mounted gets the first free letter from d: on and keeps it while mounted; a volume
+// gone takes its link, and its drive's current folder, with it. Only links into a mount
+// root are removed; a link the user made elsewhere stays, even broken.
+void followMounts(State &s)
+{
+    if (!s.mountRoots)
+        s.mountRoots = defaultMountRoots();
+    if (s.mountRoots->isEmpty())
+        return;
+    QHash<QChar, QString> targets; // lower-case letter -> link target
+    const QDir dev(s.prefix + QStringLiteral("/dosdevices"));
+    const auto names = dev.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &n : names) {
+        if (const QChar letter = letterOfLink(n); !letter.isNull())
+            targets.insert(letter, QFileInfo(dev.filePath(n)).symLinkTarget());
+    }
+
+    for (auto it = targets.begin(); it != targets.end();) {
+        const QString target = it.value();
+        const bool volumeGone = !target.isEmpty() && s.mountRoots->contains(QFileInfo(target).path()) &&
+                                !isDir(QFile::encodeName(target));
+        if (volumeGone && QFile::remove(driveLink(s.prefix, it.key()))) {
+            const QChar up = it.key().toUpper();
+            s.current.remove(up);
+            if (s.currentDrive == up)
+                s.currentDrive = u'C';
+            it = targets.erase(it);
+        } else {
+            ++it;
+        }
+    }
+
+    QChar next = u'd';
+    for (const QString &root : std::as_const(*s.mountRoots)) {
+        const auto volumes = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+        for (const QString &name : volumes) {
+            const QString volume = QDir::cleanPath(root + u'/' + name);
+            if (std::find(targets.cbegin(), targets.cend(), volume) != targets.cend())
+                continue;
+            // Another run of the program or the tool may take a letter first: then the
+            // volume has it already, or goes on to the next free letter.
+            for (;;) {
+                while (next < u'z' && targets.contains(next))
+                    next = QChar(next.unicode() + 1);
+                if (next >= u'z')
+                    return; // every letter taken
+                const QString link = driveLink(s.prefix, next);
+                if (QFile::link(volume, link)) {
+                    targets.insert(next, volume);
+                    break;
+                }
+                const QFileInfo there(link);
+                targets.insert(next, there.symLinkTarget());
+                if (!there.isSymLink() || there.symLinkTarget() == volume)
+                    break; // no link can be made here, or the other run made this one
+            }
+        }
+    }
+}
+
 } // namespace
 
 QString Drives::prefix()
@@ -100,12 +199,14 @@ void Drives::reset()
 
 QList<QChar> Drives::letters()
 {
+    prefix();
+    followMounts(state());
     QList<QChar> out;
     const QDir dev(prefix() + QStringLiteral("/dosdevices"));
     const auto names = dev.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString &n : names) {
-        if (n.size() == 2 && n[1] == u':' && n[0].isLetter() && n[0].unicode() < 0x80)
-            out.append(n[0].toLower());
+        if (const QChar letter = letterOfLink(n); !letter.isNull())
+            out.append(letter);
     }
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
@@ -114,8 +215,7 @@ QList<QChar> Drives::letters()
 
 QString Drives::hostRoot(QChar letter)
 {
-    const QString link = prefix() + QStringLiteral("/dosdevices/") + letter.toLower() + u':';
-    const QFileInfo info(link);
+    const QFileInfo info(driveLink(prefix(), letter));
     if (info.isSymLink())
         return QDir::cleanPath(info.symLinkTarget());
     if (info.isDir())
@@ -261,6 +361,14 @@ QString toWin(const QString &hostPath)
         }
     }
     return {};
+}
+
+bool forbiddenInName(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
+        return true;
+    return QStringView(u"<>:\"|?*\\/").contains(c);
 }
 
 QString joinWin(const QString &folder, const QString &name)

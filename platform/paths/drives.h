@@ -20,7 +20,9 @@ public:
     // environment again. For tests and for a second prefix in one process.
     static void reset();
 
-    // Letters of the drives present in dosdevices, lower case, sorted.
+    // Letters of the drives present in dosdevices, lower case, sorted. Removable volumes the
+    // desktop has mounted (/media/USER/NAME, /run/media/USER/NAME) are linked first, from d:
+    // on; the link of one no longer mounted is taken away.
     static QList<QChar> letters();
     // Host folder of a drive, or empty when there is no such drive. The link's target is
     // returned even when it is missing; see isReadable.
@@ -59,6 +61,10 @@ QString toHost(const QString &winPath);
 // The Windows path of a host path, through the first drive whose root contains it
 // (c: before the others, z: last). Empty when no drive holds it.
 QString toWin(const QString &hostPath);
+
+// A character that no Windows file name can hold: a control character, a path separator, or
+// one of <>:"|?*.
+bool forbiddenInName(QChar c);
 
 // Join a folder and a name with exactly one backslash between them.
 QString joinWin(const QString &folder, const QString &name);

@@ -1,5 +1,6 @@
 #include "platform/paths/winfs.h"
 
+#include "platform/paths/collation.h"
 #include "platform/paths/cp1252.h"
 #include "platform/paths/drives.h"
 #include "platform/paths/wildcard.h"
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,16 +15,56 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits>
+#include <locale.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
-#include <vector>
 
 namespace win {
 
+QString systemReason(int err)
+{
+    // The C library's own Portuguese texts, whatever the user's locale: the reason stands
+    // inside a Portuguese sentence.
+    static const locale_t portuguese = [] {
+        locale_t loc = ::newlocale(LC_ALL_MASK, "pt_BR.UTF-8", locale_t(nullptr));
+        return loc ? loc : ::newlocale(LC_ALL_MASK, "pt_BR.utf8", locale_t(nullptr));
+    }();
+    if (portuguese)
+        return QString::fromUtf8(::strerror_l(err, portuguese));
+    // Without that locale: the reasons a user of the program meets, in the same words.
+    switch (err) {
+    case ENOENT:
+        return QStringLiteral("Arquivo ou diretório inexistente");
+    case EACCES:
+        return QStringLiteral("Permissão negada");
+    case EPERM:
+        return QStringLiteral("Operação não permitida");
+    case ENOSPC:
+        return QStringLiteral("Não há espaço disponível no dispositivo");
+    case EFBIG:
+        return QStringLiteral("Arquivo muito grande");
+    case EROFS:
+        return QStringLiteral("Sistema de arquivos somente para leitura");
+    case EISDIR:
+        return QStringLiteral("É um diretório");
+    case ENOTDIR:
+        return QStringLiteral("Não é um diretório");
+    case EIO:
+        return QStringLiteral("Erro de entrada/saída");
+    case EDQUOT:
+        return QStringLiteral("Cota de disco excedida");
+    case ENAMETOOLONG:
+        return QStringLiteral("Nome de arquivo muito longo");
+    default:
+        return QStringLiteral("erro %1 do sistema").arg(err);
+    }
+}
+
 Status Status::fromErrno(int err)
 {
-    return failure(QString::fromLocal8Bit(std::strerror(err)));
+    return failure(systemReason(err));
 }
 
 namespace fs {
@@ -159,6 +199,55 @@ int openRegular(const QByteArray &host, struct stat *st, Status *status)
     return fd;
 }
 
+// A file written beside its target and renamed over it only once complete: a failure (a full
+// disk, say) leaves the old target, or none, never a partial one.
+struct Beside
+{
+    QByteArray target;
+    QByteArray temporary;
+    int fd = -1;
+};
+
+Status openBeside(const QString &hostTarget, Beside *file)
+{
+    const QFileInfo target(hostTarget);
+    file->target = enc(hostTarget);
+    file->temporary =
+        enc(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+    file->fd = ::mkostemp(file->temporary.data(), O_CLOEXEC);
+    return file->fd < 0 ? Status::fromErrno(errno) : Status::success();
+}
+
+// Gives the file its mode, forces it to disk when asked, and renames it over the target when
+// all went well (s); otherwise removes it.
+Status closeBeside(Beside &file, Status s, mode_t mode, bool sync)
+{
+    if (s && ::fchmod(file.fd, mode) != 0)
+        s = Status::fromErrno(errno);
+    if (s && sync && ::fsync(file.fd) != 0)
+        s = Status::fromErrno(errno);
+    if (::close(file.fd) != 0 && s)
+        s = Status::fromErrno(errno);
+    if (s && ::rename(file.temporary.constData(), file.target.constData()) != 0)
+        s = Status::fromErrno(errno);
+    if (!s)
+        ::unlink(file.temporary.constData());
+    return s;
+}
+
+Status writeAll(int fd, const QByteArray &bytes)
+{
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return Status::fromErrno(errno);
+        done += n;
+    }
+    return {};
+}
+
 } // namespace
 
 bool sameFolder(const QString &winPathA, const QString &winPathB)
@@ -217,12 +306,7 @@ QStringList listHostFolder(const QString &hostFolder, const QString &patterns, S
     // gives it, and the attribute look-up reuses one path buffer.
     QByteArray full = dirPath + '/';
     const qsizetype base = full.size();
-    struct Entry
-    {
-        QString folded;
-        QString name;
-    };
-    std::vector<Entry> found;
+    QStringList found;
     while (dirent *e = ::readdir(d)) {
         const char *n = e->d_name;
         if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')))
@@ -230,7 +314,9 @@ QStringList listHostFolder(const QString &hostFolder, const QString &patterns, S
         if (n[0] == '.' && !options.includeHidden)
             continue;
         QString name = QFile::decodeName(n);
-        if (!set.matches(name))
+        // A host name that no Windows path can hold ("a\b", "c:d") could only be offered
+        // and then fail under a wrong message.
+        if (!set.matches(name) || std::any_of(name.cbegin(), name.cend(), forbiddenInName))
             continue;
         bool dir = e->d_type == DT_DIR;
         if (e->d_type != DT_REG && e->d_type != DT_DIR) {
@@ -253,18 +339,11 @@ QStringList listHostFolder(const QString &hostFolder, const QString &patterns, S
                     continue;
             }
         }
-        found.push_back({name.toCaseFolded(), std::move(name)});
+        found.append(std::move(name));
     }
     ::closedir(d);
-    // Folding once per name is much cheaper than folding both sides of every comparison.
-    std::sort(found.begin(), found.end(), [](const Entry &a, const Entry &b) {
-        return a.folded != b.folded ? a.folded < b.folded : a.name < b.name;
-    });
-    QStringList out;
-    out.reserve(qsizetype(found.size()));
-    for (Entry &e : found)
-        out.append(std::move(e.name));
-    return out;
+    sortNames(found);
+    return found;
 }
 
 QStringList search(const QString &winPattern, SearchOptions options)
@@ -284,37 +363,23 @@ Status copyHost(const QString &hostSource, const QString &hostTarget)
     const int in = openRegular(enc(hostSource), &st, &opened);
     if (in < 0)
         return opened;
-    const QFileInfo target(hostTarget);
     struct stat tst;
     const bool replacing = ::stat(enc(hostTarget).constData(), &tst) == 0;
     if (replacing && S_ISDIR(tst.st_mode)) {
         ::close(in);
         return Status::fromErrno(EISDIR);
     }
-    QByteArray tmp =
-        enc(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
-    const int out = ::mkostemp(tmp.data(), O_CLOEXEC);
-    if (out < 0) {
-        const int err = errno;
+    Beside out;
+    if (Status made = openBeside(hostTarget, &out); !made) {
         ::close(in);
-        return Status::fromErrno(err);
+        return made;
     }
-    Status s = copyFd(in, out, st.st_size);
+    const Status s = copyFd(in, out.fd, st.st_size);
     ::close(in);
-    if (s && ::fchmod(out, st.st_mode & 0777) != 0)
-        s = Status::fromErrno(errno);
     // Only a file that replaces another is forced to disk before the rename: a crash must not
     // swap the old file for an empty one. A new file has nothing to lose, and forcing it would
     // make every copy wait for the disk (a 1 GiB message into the work folder and out again).
-    if (s && replacing && ::fsync(out) != 0)
-        s = Status::fromErrno(errno);
-    if (::close(out) != 0 && s)
-        s = Status::fromErrno(errno);
-    if (s && ::rename(tmp.constData(), enc(hostTarget).constData()) != 0)
-        s = Status::fromErrno(errno);
-    if (!s)
-        ::unlink(tmp.constData());
-    return s;
+    return closeBeside(out, s, st.st_mode & 0777, replacing);
 }
 
 Status copy(const QString &winSource, const QString &winTarget)
@@ -393,7 +458,12 @@ Status setAttributes(const QString &winPath, int attrs)
     const QString host = toHost(winPath);
     if (host.isEmpty())
         return Status::failure(QStringLiteral("unidade inexistente"));
-    const QByteArray h = enc(host);
+    return setHostAttributes(host, attrs);
+}
+
+Status setHostAttributes(const QString &hostPath, int attrs)
+{
+    const QByteArray h = enc(hostPath);
     struct stat st;
     if (::stat(h.constData(), &st) != 0)
         return Status::fromErrno(errno);
@@ -526,24 +596,21 @@ Status writeBytes(const QString &winPath, const QByteArray &bytes)
     const QString host = toHost(winPath);
     if (host.isEmpty())
         return Status::failure(QStringLiteral("unidade inexistente"));
-    QSaveFile f(host);
-    // Unbuffered: a full disk shows as a short write here. Through the buffer, QSaveFile
-    // would lose the error of a partial write and commit a truncated file.
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return Status::failure(f.errorString());
-    // A short write is retried, so that a full disk gives its own reason ("No space left").
-    for (qint64 done = 0; done < bytes.size();) {
-        const qint64 n = f.write(bytes.constData() + done, bytes.size() - done);
-        if (n <= 0) {
-            const QString why = f.errorString();
-            f.cancelWriting();
-            return Status::failure(why);
-        }
-        done += n;
+    struct stat old;
+    const bool replacing = ::stat(enc(host).constData(), &old) == 0;
+    if (replacing && S_ISDIR(old.st_mode))
+        return Status::fromErrno(EISDIR);
+    // A new file gets the mode any new file of the user gets; a replaced one keeps its own.
+    mode_t mode = old.st_mode & 07777;
+    if (!replacing) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
     }
-    if (!f.commit())
-        return Status::failure(f.errorString());
-    return {};
+    Beside file;
+    if (Status opened = openBeside(host, &file); !opened)
+        return opened;
+    return closeBeside(file, writeAll(file.fd, bytes), mode, true);
 }
 
 Status writeLines(const QString &winPath, const QStringList &lines)

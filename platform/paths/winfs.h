@@ -15,7 +15,10 @@
 
 namespace win {
 
-// The outcome of an operation that can fail: ok, or a short reason (the system's text).
+// The system's reason for an error number, in Portuguese.
+QString systemReason(int err);
+
+// The outcome of an operation that can fail: ok, or a short reason in Portuguese.
 struct Status
 {
     bool ok = true;
@@ -56,7 +59,7 @@ bool sameFolder(const QString &winPathA, const QString &winPathB);
 // device is refused without waiting on it.
 Status readableFile(const QString &winPath);
 
-// Names (without folder) in a folder that match a pattern, sorted without regard to case.
+// Names (without folder) in a folder that match a pattern, in the order of compareNames.
 // The pattern is the last component of winPattern ("C:\TAVELIN\trab\*.*"); it may be a
 // ';'-separated list. Hidden and system entries are left out unless includeHidden.
 struct SearchOptions
@@ -85,6 +88,7 @@ Status makeFolder(const QString &winPath);
 std::optional<int> attributes(const QString &winPath);
 std::optional<int> hostAttributes(const QString &hostPath);
 Status setAttributes(const QString &winPath, int attributes);
+Status setHostAttributes(const QString &hostPath, int attributes);
 
 // Length in bytes, or -1 when there is no such file.
 qint64 length(const QString &winPath);

@@ -1,5 +1,8 @@
 #include "platform/widgets/controls.h"
 
+#include "platform/paths/collation.h"
+#include "platform/widgets/classicfont.h"
+
 #include "platform/paths/drives.h"
 #include "platform/paths/winfs.h"
 
@@ -90,6 +93,10 @@ private:
     QIcon m_icon;
 };
 
+// The classic directory list drew rows of 240 twips (16 pixels at 96 dpi): its height in the
+// window's layout is counted in those rows.
+constexpr int kDirRowTwips = 240;
+
 // Draws each folder of a directory list indented by its depth, as the classic tree did.
 class IndentDelegate : public QStyledItemDelegate
 {
@@ -107,6 +114,7 @@ public:
     {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
         size.rwidth() += indent(index);
+        size.setHeight(twips(kDirRowTwips));
         return size;
     }
 
@@ -114,20 +122,27 @@ private:
     static int indent(const QModelIndex &index) { return index.data(kLevelRole).toInt() * 12; }
 };
 
-// A sorted list box orders its entries as the classic one did: without regard to case.
+// A sorted list box orders its entries as the classic one did: by the user's language,
+// without regard to case.
 class FoldedItem : public QListWidgetItem
 {
 public:
     using QListWidgetItem::QListWidgetItem;
     bool operator<(const QListWidgetItem &other) const override
     {
-        return text().compare(other.text(), Qt::CaseInsensitive) < 0;
+        return compareNames(text(), other.text()) < 0;
     }
 };
 
 bool sameFolder(const QString &a, const QString &b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// The folder that holds a folder; a drive's root ("C:\") is its own.
+QString parentFolder(const QString &winFolder)
+{
+    return winFolder.size() <= 3 ? winFolder : winFolder.left(qMax(3, int(winFolder.lastIndexOf(u'\\'))));
 }
 
 bool isHostFolder(const QString &host)
@@ -166,6 +181,14 @@ void setForeColor(QWidget *widget, const QColor &color)
         pal.setColor(QPalette::Inactive, role, color);
     }
     widget->setPalette(pal);
+}
+
+void bringToFront(QWidget *window)
+{
+    window->hide();
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 // ---- CommandButton
@@ -225,8 +248,11 @@ void CommandButton::enterEvent(QEnterEvent *event)
 void CommandButton::resizeEvent(QResizeEvent *event)
 {
     QPushButton::resizeEvent(event);
+    // Within the button's frame: a one-line caption in the classic font needs the full height
+    // of a 17-pixel button, as on the classic form.
     const int margin = qMax(2, style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, this) / 2);
-    m_wrap->setGeometry(rect().adjusted(margin, margin, -margin, -margin));
+    const int frame = 2;
+    m_wrap->setGeometry(rect().adjusted(margin, frame, -margin, -frame));
     layoutCaption();
 }
 
@@ -251,12 +277,42 @@ Label::Label(const QString &name, const QString &caption, QWidget *parent, Borde
     // A classic label wraps its caption at word breaks within its own width.
     setWordWrap(true);
     setAlignment(alignment | ((alignment & Qt::AlignVertical_Mask) ? Qt::Alignment() : Qt::AlignTop));
+    // The caption starts right inside the border, as on the classic form: the toolkit's own
+    // indent for a framed label would take the room of a character and of a line's descent.
+    setIndent(0);
+    setMargin(0);
     if (border == Border::Single) {
         setFrameStyle(QFrame::Box | QFrame::Plain);
         setLineWidth(1);
     } else {
         setFrameStyle(QFrame::NoFrame);
     }
+}
+
+void Label::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    fitCaption();
+}
+
+void Label::changeEvent(QEvent *event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        fitCaption();
+}
+
+void Label::fitCaption()
+{
+    if (m_fitting)
+        return;
+    m_fitting = true;
+    const QFont window = parentWidget() ? parentWidget()->font() : QApplication::font(this);
+    const int flags = int(alignment()) | (wordWrap() ? int(Qt::TextWordWrap) : 0);
+    const QFont wanted = fittingFont(window, text(), contentsRect(), flags);
+    // The window's own font is inherited, so that a later change of it reaches the label.
+    setFont(wanted == window ? QFont() : wanted);
+    m_fitting = false;
 }
 
 // ---- TextBox
@@ -360,6 +416,12 @@ void DriveList::setDrive(QChar letter)
     Q_EMIT change();
 }
 
+void DriveList::showPopup()
+{
+    refreshDrives();
+    QComboBox::showPopup();
+}
+
 void DriveList::refreshDrives()
 {
     m_updating = true;
@@ -386,6 +448,9 @@ DirList::DirList(const QString &name, QWidget *parent) : QListWidget(parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
     setItemDelegate(new IndentDelegate(this));
+    // A folder icon with a pixel to spare above and below, in the row of the classic list.
+    const int icon = twips(kDirRowTwips) - 2;
+    setIconSize(QSize(icon, icon));
     // Start where the program stands, as the classic list did, without raising Change.
     const QChar drive = Drives::currentDrive();
     for (const QString &start : {Drives::currentFolder(drive), QString(drive) + QStringLiteral(":\\")}) {
@@ -421,6 +486,21 @@ bool DirList::setPath(const QString &winPath)
     return true;
 }
 
+bool DirList::climbToExisting()
+{
+    if (m_path.isEmpty())
+        return false;
+    if (Drives::isReadable(m_path[0]) && isHostFolder(toHost(m_path)))
+        return true;
+    QString folder = m_path;
+    while (folder.size() > 3) {
+        folder = parentFolder(folder);
+        if (setPath(folder))
+            return true;
+    }
+    return false;
+}
+
 void DirList::refresh()
 {
     fill();
@@ -431,7 +511,7 @@ bool DirList::openEntry(const QString &name)
     if (m_path.isEmpty())
         return false;
     if (name == u"..")
-        return setPath(m_path.size() <= 3 ? m_path : m_path.left(qMax(3, int(m_path.lastIndexOf(u'\\')))));
+        return setPath(parentFolder(m_path));
     for (int i = 0; i < count(); ++i) {
         const QListWidgetItem *entry = item(i);
         if (entry->text().compare(name, Qt::CaseInsensitive) == 0)

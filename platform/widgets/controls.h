@@ -21,6 +21,8 @@ int twips(int value);
 void setTwipsGeometry(QWidget *widget, int left, int top, int width, int height);
 void setBackColor(QWidget *widget, const QColor &color);
 void setForeColor(QWidget *widget, const QColor &color);
+// Hides a window and shows it again: one already open comes to the front, with the focus.
+void bringToFront(QWidget *window);
 
 // A command button. A caption too long for one line wraps onto the next, as the classic
 // button did; pointer movement over it is reported without a mouse button pressed.
@@ -54,12 +56,22 @@ enum class Border
     Single
 };
 
+// A label. A caption that the window's font would cut is drawn condensed instead, as far as
+// that stays readable.
 class Label : public QLabel
 {
     Q_OBJECT
 public:
     Label(const QString &name, const QString &caption, QWidget *parent, Border border = Border::None,
           Qt::Alignment alignment = Qt::AlignLeft);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void fitCaption();
+    bool m_fitting = false;
 };
 
 // A text box; maxLength 0 means no limit on typed characters.
@@ -76,7 +88,8 @@ class ListBox : public QListWidget
     Q_OBJECT
 public:
     ListBox(const QString &name, QWidget *parent, bool sorted = true);
-    // Entries added here take their place in the order without regard to case.
+    // Entries added here take their place in the order of compareNames: Portuguese text,
+    // without regard to case.
     void addEntry(const QString &text);
     QStringList entries() const;
     // Double-click the entry at row as a user would (for tests and keyboard use).
@@ -100,6 +113,9 @@ public:
     QString driveText() const; // the entry's text, "c: [drive_c]"
     void setDrive(QChar letter);
     void refreshDrives();
+    // Opening the list reads the drives again: a pendrive plugged in since shows up, and one
+    // pulled out is gone.
+    void showPopup() override;
 
 Q_SIGNALS:
     void change();
@@ -122,6 +138,9 @@ public:
     // Move to a folder, or to a drive's current folder when given "d:" alone. False (and
     // nothing changes) when the folder does not exist or the drive cannot be read.
     bool setPath(const QString &winPath);
+    // When the folder shown has gone since, move to its nearest parent that still exists (at
+    // worst the drive's root), raising Change. True when the list stands on a folder that exists.
+    bool climbToExisting();
     void refresh();
     // A user's double click on the sub-folder `name` (or ".." for the parent).
     bool openEntry(const QString &name);
@@ -138,8 +157,8 @@ private:
     QString m_path;
 };
 
-// The files of a folder that match a pattern list and are neither hidden nor system, sorted
-// without regard to case. FileName() is the chosen entry, empty when none.
+// The files of a folder that match a pattern list and are neither hidden nor system, in the
+// order of compareNames. FileName() is the chosen entry, empty when none.
 // Setting Path and Pattern re-reads the folder once, however many are set in a row: at the
 // next refresh(), files(), fileName(), setFileName(), activateFile() or return to the event
 // loop, whichever comes first.

@@ -4,6 +4,12 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QFontMetrics;
+class QMessageBox;
 
 namespace win {
 
@@ -37,5 +43,13 @@ int msgBox(const QString &text, int style = MbOk, const QString &title = QString
 
 // Install a service (nullptr puts the real boxes back). The caller keeps ownership.
 void setMessageService(MessageService *service);
+
+// The lines a box shows its text on, none wider than width where that can be: breaks only
+// between words, never inside one, and a path too long for a line of its own is broken after
+// a backslash. Line breaks of the text stay.
+QStringList messageLines(const QString &text, const QFontMetrics &metrics, int width);
+
+// The real box of msgBox, built and not yet shown.
+std::unique_ptr<QMessageBox> makeMessageBox(const QString &text, int style, const QString &title);
 
 } // namespace win

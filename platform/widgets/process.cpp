@@ -1,5 +1,7 @@
 #include "platform/widgets/process.h"
 
+#include "platform/paths/winfs.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -7,6 +9,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <cerrno>
 #include <csignal>
 #include <unistd.h>
 
@@ -26,6 +29,15 @@ QString findProgram(const QString &program, const QProcessEnvironment &env)
     const QStringList dirs = env.value(QStringLiteral("PATH")).split(u':', Qt::SkipEmptyParts);
     const QString found = QStandardPaths::findExecutable(program, dirs);
     return found.isEmpty() ? QStandardPaths::findExecutable(program) : found;
+}
+
+// Why a program that was found would not start, in a few Portuguese words: the toolkit's own
+// reason is English.
+QString startFailure(const QString &program)
+{
+    const QString reason =
+        QFileInfo(program).isExecutable() ? QStringLiteral("o sistema não o executou") : systemReason(EACCES);
+    return QStringLiteral("Não foi possível iniciar ") + program + QStringLiteral(": ") + reason;
 }
 
 // The terminal command line for a visible window: program and arguments stay separate argv
@@ -101,8 +113,7 @@ ProcessResult realStart(const ProcessRequest &request)
     if (!req.wait) {
         result.started = proc.startDetached();
         if (!result.started)
-            result.error = QStringLiteral("Não foi possível iniciar ") + program + QStringLiteral(": ") +
-                           proc.errorString();
+            result.error = startFailure(program);
         return result;
     }
 
@@ -119,8 +130,7 @@ ProcessResult realStart(const ProcessRequest &request)
 
     proc.start();
     if (!proc.waitForStarted(-1)) {
-        result.error =
-            QStringLiteral("Não foi possível iniciar ") + program + QStringLiteral(": ") + proc.errorString();
+        result.error = startFailure(program);
         return result;
     }
     result.started = true;
@@ -145,6 +155,7 @@ ProcessResult realStart(const ProcessRequest &request)
         endRun();
     }
     proc.waitForFinished(-1);
+    result.exitCode = proc.exitStatus() == QProcess::NormalExit && !result.timedOut ? proc.exitCode() : -1;
     return result;
 }
 

@@ -34,6 +34,8 @@ struct ProcessResult
 {
     bool started = false;
     bool timedOut = false;
+    // A waited run's exit code; -1 when it crashed or was ended, 0 when not waited for.
+    int exitCode = 0;
     QString error; // why it could not start, in Portuguese, naming what is missing
 };
 

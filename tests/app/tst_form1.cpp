@@ -94,6 +94,7 @@ private Q_SLOTS:
     void supervisorTwice();
     void viewerOnCryptFolder();
     void decryptOpens();
+    void decryptAgainComesToFront();
     void form3HidesForm2();
     void helpSwitchesAndTopics();
 
@@ -376,6 +377,23 @@ void TestForm1::decryptOpens()
     QVERIFY(f.existingForm2());
     QCOMPARE(f.existingForm2()->objectName(), QStringLiteral("Form2"));
     QVERIFY(f.existingForm2()->isVisible());
+}
+
+// "Decriptografar" while the decryption window stands behind the main menu brings it to the
+// front, as "Supervisor" does with its window.
+void TestForm1::decryptAgainComesToFront()
+{
+    tav::Form1 &f = makeForm();
+    f.show();
+    f.Command12Click();
+    QWidget *form2 = f.existingForm2();
+    QVERIFY(QTest::qWaitForWindowExposed(form2));
+    f.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    QTest::mouseClick(child("Command12"), Qt::LeftButton);
+    QCOMPARE(f.existingForm2(), form2);
+    QVERIFY(QTest::qWaitForWindowActive(form2));
+    QCOMPARE(QApplication::activeWindow(), form2);
 }
 
 void TestForm1::form3HidesForm2()

@@ -2,6 +2,9 @@
 // without c:\tavelin (files already there untouched), and c:\tavelin\pgp kept a link to the
 // pgp command.
 #include "app/installer.h"
+#include "app/launch.h"
+#include "app/startup.h"
+#include "app/state/appstate.h"
 #include "app/state/fixedpaths.h"
 #include "platform/paths/drives.h"
 #include "tests/support/scriptedmessages.h"
@@ -69,12 +72,17 @@ private Q_SLOTS:
     void freshPrefixGetsTemplate();
     void existingInstallationUntouched();
     void existingFilesKept();
+    void incompleteInstallationCompleted_data();
+    void incompleteInstallationCompleted();
     void linkRefreshed_data();
     void linkRefreshed();
     void folderInPlaceOfLink();
     void missingTemplateReported();
     void repositoryTemplate();
     void defaultSourcesFromBuildTree();
+    void homeLink_data();
+    void homeLink();
+    void homeLinkAtFirstLaunch();
 };
 
 void TestInstaller::freshPrefixGetsTemplate()
@@ -119,6 +127,47 @@ void TestInstaller::existingFilesKept()
     QVERIFY(tav::copyTemplate(src.templ(), driveC(prefix)));
     QCOMPARE(readHost(driveC(prefix) + QStringLiteral("/autoexec.bat")), QByteArray("rem meu\r\n"));
     QVERIFY(QFileInfo::exists(driveC(prefix) + QStringLiteral("/tavelin/diretori")));
+}
+
+void TestInstaller::incompleteInstallationCompleted_data()
+{
+    QTest::addColumn<bool>("cutShort"); // else c:\tavelin was made by a pgp run
+    QTest::newRow("made by a pgp run") << false;
+    QTest::newRow("first start cut short") << true;
+}
+
+void TestInstaller::incompleteInstallationCompleted()
+{
+    QFETCH(bool, cutShort);
+    TempPrefix prefix; // has c:\tavelin already
+    prefix.write(tav::paths::InstallFolder + QStringLiteral("\\gpg.conf"),
+                 "keyring gnupg-ring:pubring.pgp\n");
+    if (cutShort)
+        prefix.write(tav::paths::Defaults, "\"cripto  D:\\MEU\"\r\n");
+    Sources src;
+    writeHost(src.templ() + QStringLiteral("/tavelin/lihelp"), "*ajuda*\r\n");
+    ScriptedMessages boxes;
+    tav::installPrefix(src.sources());
+
+    QVERIFY(boxes.boxes().isEmpty());
+    // What was missing is there...
+    QCOMPARE(prefix.read(tav::paths::HelpFile), QByteArray("*ajuda*\r\n"));
+    QVERIFY(QFileInfo(driveC(prefix) + QStringLiteral("/tavelin/cripto")).isDir());
+    QVERIFY(!QFileInfo::exists(driveC(prefix) + QStringLiteral("/tavelin/cripto/.keep")));
+    QCOMPARE(prefix.read(tav::paths::Defaults), cutShort ? QByteArray("\"cripto  D:\\MEU\"\r\n")
+                                                         : QByteArray("\"cripto  C:\\tavelin\\cripto\"\r\n"));
+    // ...and what was there is as it was.
+    QCOMPARE(prefix.read(tav::paths::InstallFolder + QStringLiteral("\\gpg.conf")),
+             QByteArray("keyring gnupg-ring:pubring.pgp\n"));
+    QVERIFY(QFileInfo(driveC(prefix) + QStringLiteral("/tavelin/pgp")).isSymLink());
+
+    // The start-up that follows finds its files, and the next start has nothing to add.
+    tav::resetAppState();
+    tav::runStartup();
+    QVERIFY2(boxes.boxes().isEmpty(), qPrintable(boxes.texts().join(u'\n')));
+    QCOMPARE(tav::app().HelpText, QStringLiteral("*ajuda*"));
+    tav::installPrefix(src.sources());
+    QVERIFY(boxes.boxes().isEmpty());
 }
 
 void TestInstaller::linkRefreshed_data()
@@ -224,6 +273,85 @@ void TestInstaller::defaultSourcesFromBuildTree()
     QCOMPARE(s.templateFolders.first(),
              qEnvironmentVariable("TAVELIN_SOURCE_DIR") + QStringLiteral("/install/drive_c"));
     QCOMPARE(s.pgpPrograms.first(), qEnvironmentVariable("TAVELIN_BUILD_DIR") + QStringLiteral("/pgp/pgp"));
+}
+
+void TestInstaller::homeLink_data()
+{
+    QTest::addColumn<QString>(
+        "before"); // what stands at the link's name: "none", "folder", "file", "broken link"
+    QTest::addColumn<bool>("firstRun");
+    QTest::addColumn<bool>("linked");
+    QTest::newRow("first run") << QStringLiteral("none") << true << true;
+    QTest::newRow("later run") << QStringLiteral("none") << false << false;
+    QTest::newRow("a folder of that name") << QStringLiteral("folder") << true << false;
+    QTest::newRow("a file of that name") << QStringLiteral("file") << true << false;
+    QTest::newRow("a broken link of that name") << QStringLiteral("broken link") << true << false;
+}
+
+void TestInstaller::homeLink()
+{
+    QFETCH(QString, before);
+    QFETCH(bool, firstRun);
+    QFETCH(bool, linked);
+    TempPrefix prefix;
+    if (firstRun)
+        QVERIFY(QDir(prefix.host(tav::paths::WorkFolder)).removeRecursively());
+    QTemporaryDir home;
+    const QString link = home.path() + QStringLiteral("/TAVELIN");
+    if (before == QStringLiteral("folder"))
+        QVERIFY(QDir().mkpath(link));
+    else if (before == QStringLiteral("file"))
+        writeHost(link, "meu");
+    else if (before == QStringLiteral("broken link"))
+        QVERIFY(QFile::link(home.path() + QStringLiteral("/sumiu"), link));
+
+    QVERIFY(tav::linkInstallFolder(link));
+    const QFileInfo info(link);
+    QCOMPARE(info.isSymLink() && info.symLinkTarget() == prefix.host(tav::paths::InstallFolder), linked);
+    if (before == QStringLiteral("folder"))
+        QVERIFY(info.isDir() && !info.isSymLink());
+    if (before == QStringLiteral("file"))
+        QCOMPARE(readHost(link), QByteArray("meu"));
+}
+
+// The program's own launch in a fresh home, as a new clerk meets it: the files the program
+// keeps under the hidden ~/.local/share are found in ~/TAVELIN; a second office, in a prefix
+// of its own, gets no link.
+void TestInstaller::homeLinkAtFirstLaunch()
+{
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qunsetenv("XDG_DATA_HOME");
+    qunsetenv("TAVELIN_PREFIX");
+    win::Drives::reset();
+    {
+        ScriptedMessages boxes;
+        boxes.expectNo(); // the first run's question about c:\autoexec.bat
+        boxes.expectOk(); // and the message that follows
+        const auto menu = tav::openMainMenu();
+        QVERIFY(boxes.unexpected().isEmpty());
+    }
+    const QFileInfo link(home.path() + QStringLiteral("/TAVELIN"));
+    QVERIFY(link.isSymLink());
+    QCOMPARE(link.symLinkTarget(), home.path() + QStringLiteral("/.local/share/tavelin/drive_c/tavelin"));
+    QVERIFY(QFileInfo(link.filePath() + QStringLiteral("/cripto")).isDir());
+    QVERIFY(QFileInfo(link.filePath() + QStringLiteral("/trab")).isDir());
+    win::Drives::reset();
+
+    TempPrefix office; // TAVELIN_PREFIX set
+    QVERIFY(QDir(office.host(tav::paths::WorkFolder)).removeRecursively());
+    QVERIFY(QFile::remove(link.filePath()));
+    QVERIFY(tav::defaultHomeLink().isEmpty());
+    QVERIFY(tav::linkInstallFolder(tav::defaultHomeLink()));
+    QVERIFY(!QFileInfo(link.filePath()).isSymLink());
+
+    qputenv("HOME", oldHome);
+    if (oldData.isEmpty())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", oldData);
 }
 
 QTEST_MAIN(TestInstaller)

@@ -97,7 +97,17 @@ void TestStartup::rewriteAutoexec_data()
                                                       "b\r\n") +
                                                ThreeLines;
     QTest::newRow("NUL kept") << QByteArray("a\0b", 3) << QByteArray("a\0b\r\n", 5) + ThreeLines;
-    QTest::newRow("already has the lines") << ThreeLines << ThreeLines + ThreeLines;
+    // A first run done again adds only what is not there yet.
+    QTest::newRow("already has the lines") << ThreeLines << ThreeLines;
+    QTest::newRow("has the lines in other case and spacing")
+        << QByteArray("SET PGPPATH=C:\\TAVELIN\r\n  set path=c:\\tavelin;%PATH%\t\r\nSet Tz=-3")
+        << QByteArray("SET PGPPATH=C:\\TAVELIN\r\n  set path=c:\\tavelin;%PATH%\t\r\nSet Tz=-3\r\n");
+    QTest::newRow("has one of the lines")
+        << QByteArray("@echo off\r\nset tz=-3\r\n")
+        << QByteArray("@echo off\r\nset tz=-3\r\nset pgppath=c:\\tavelin\r\nset path=c:\\tavelin;%path%\r\n");
+    QTest::newRow("a line that only begins like ours")
+        << QByteArray("set tz=-30\r\nrem set pgppath=c:\\tavelin\r\n")
+        << QByteArray("set tz=-30\r\nrem set pgppath=c:\\tavelin\r\n") + ThreeLines;
 }
 
 void TestStartup::rewriteAutoexec()
@@ -241,9 +251,9 @@ void TestStartup::firstRunAgainWhenTrabRemoved()
     boxes.expectYes();
     tav::runStartup();
     QCOMPARE(boxes.texts(), QStringList{tav::FirstRunQuestion});
-    // Nothing looks for the lines already there: they come once more, and the copy holds them.
+    // The copy holds the file as it was; the lines already there are not added again.
     QCOMPARE(prefix.read(tav::paths::AutoexecCri), "rem\r\n" + ThreeLines);
-    QCOMPARE(prefix.read(tav::paths::AutoexecBat), "rem\r\n" + ThreeLines + ThreeLines);
+    QCOMPARE(prefix.read(tav::paths::AutoexecBat), "rem\r\n" + ThreeLines);
 }
 
 void TestStartup::hiddenTrabIsNoFirstRun()

@@ -96,6 +96,8 @@ private Q_SLOTS:
     void keyGeneration();
     void keyAdd_data();
     void keyAdd();
+    void keyCopyFolderMissing_data();
+    void keyCopyFolderMissing();
     void unreadableDrive();
 
     void keyList();
@@ -103,6 +105,8 @@ private Q_SLOTS:
     void keyRemoval();
     void listingWithoutPublicKeys();
     void missingListing();
+    void failedListing_data();
+    void failedListing();
 
     void helpTopics_data();
     void helpTopics();
@@ -152,7 +156,7 @@ void TestForm3::cleanup()
     const QList<tavtest::Box> unexpected = m_boxes->unexpected();
     m_boxes.reset();
     m_prefix.reset();
-    for (const char *name : {"FAKEPGP_EXPORT", "FAKEPGP_HANG", "FAKEPGP_PUBLIST"})
+    for (const char *name : {"FAKEPGP_EXPORT", "FAKEPGP_HANG", "FAKEPGP_PUBLIST", "FAKEPGP_EXIT"})
         qunsetenv(name);
     QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.value(0).text));
     QVERIFY(QApplication::topLevelWidgets().isEmpty());
@@ -648,7 +652,10 @@ void TestForm3::hangingExportIsBounded()
     m_form->Command2Click();
 
     QCOMPARE(calls().size(), 1);
-    QCOMPARE(m_boxes->texts().value(1), QStringLiteral("COPIA AINDA NAO FOI GERADA"));
+    // The classic message first, then why: the tool did not finish in time.
+    QCOMPARE(m_boxes->texts().value(1),
+             QStringLiteral("COPIA AINDA NAO FOI GERADA\n\nO programa de criptografia "
+                            "não terminou em 1 segundo e foi encerrado."));
     QVERIFY(!m_prefix->exists(QStringLiteral("C:\\CHAVES\\ORV.asc")));
     QCOMPARE(shown(), QStringList());
 }
@@ -668,21 +675,33 @@ void TestForm3::keyGeneration()
 void TestForm3::keyAdd_data()
 {
     QTest::addColumn<QString>("folder"); // where the user goes after the panel opened
+    QTest::addColumn<QString>("file");   // the name double-clicked there
     QTest::addColumn<QString>("expectedPath");
     QTest::newRow("key-copy folder") << ""
+                                     << "PARC.asc"
                                      << "C:\\CHAVES\\PARC.asc";
     QTest::newRow("drive root") << "X:\\"
+                                << "PARC.asc"
                                 << "X:\\PARC.asc";
+    // Beside PARC.asc on the stick: the name with its spaces is another file.
+    QTest::newRow("name with a leading space") << "X:\\"
+                                               << " PARC.asc"
+                                               << "X:\\ PARC.asc";
+    QTest::newRow("name with a trailing space") << "X:\\"
+                                                << "PARC.asc "
+                                                << "X:\\PARC.asc ";
 }
 
 void TestForm3::keyAdd()
 {
     QFETCH(QString, folder);
+    QFETCH(QString, file);
     QFETCH(QString, expectedPath);
 
     const QString stick = m_prefix->root() + QStringLiteral("/stick");
     QVERIFY(QDir().mkpath(stick));
     QFile::copy(m_prefix->host(QStringLiteral("C:\\CHAVES\\PARC.asc")), stick + QStringLiteral("/PARC.asc"));
+    QFile::copy(m_prefix->host(QStringLiteral("C:\\CHAVES\\PARC.asc")), stick + u'/' + file);
     m_prefix->addDrive(u'x', stick);
 
     auto *dir1 = control<win::DirList>(QStringLiteral("Dir1"));
@@ -697,12 +716,68 @@ void TestForm3::keyAdd()
         QVERIFY(dir1->setPath(folder));
 
     QSignalSpy hideForm2(m_form.data(), &tav::Form3::hideForm2Requested);
-    QVERIFY(file1->activateFile(QStringLiteral("PARC.asc")));
+    QVERIFY(file1->activateFile(file));
     QCOMPARE(hideForm2.size(), 1);
     QCOMPARE(shown(), QStringList());
     QTRY_COMPARE(calls().size(), 1);
     QCOMPARE(calls().at(0).args, QStringList({QStringLiteral("-ka"), expectedPath}));
     QCOMPARE(calls().at(0).mode, QStringLiteral("normal"));
+}
+
+void TestForm3::keyCopyFolderMissing_data()
+{
+    QTest::addColumn<QString>("keyCopyFolder");
+    QTest::addColumn<bool>("shownBefore"); // the directory list stood on it before it went
+    QTest::addColumn<QString>("removed");  // the folder removed behind the window's back
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("listed"); // the folder the two lists show afterwards
+
+    QTest::newRow("removed while shown") << "C:\\CHAVES\\" << true << "C:\\CHAVES"
+                                         << "Pasta não encontrada: C:\\CHAVES\\"
+                                         << "C:\\";
+    QTest::newRow("removed, a folder deep") << "C:\\A\\B\\" << true << "C:\\A\\B"
+                                            << "Pasta não encontrada: C:\\A\\B\\"
+                                            << "C:\\A";
+    QTest::newRow("never there") << "C:\\NAOHA\\" << false << ""
+                                 << "Pasta não encontrada: C:\\NAOHA\\"
+                                 << "C:\\CHAVES";
+    QTest::newRow("unknown drive") << "Q:\\CHAVES\\" << false << ""
+                                   << "Pasta não encontrada: Q:\\CHAVES\\"
+                                   << "C:\\CHAVES";
+    QTest::newRow("no default") << "" << false << ""
+                                << "Não há pasta default para este tipo de arquivo."
+                                << "C:\\CHAVES";
+}
+
+void TestForm3::keyCopyFolderMissing()
+{
+    QFETCH(QString, keyCopyFolder);
+    QFETCH(bool, shownBefore);
+    QFETCH(QString, removed);
+    QFETCH(QString, message);
+    QFETCH(QString, listed);
+
+    auto *dir1 = control<win::DirList>(QStringLiteral("Dir1"));
+    auto *file1 = control<win::FileList>(QStringLiteral("File1"));
+    if (shownBefore) {
+        m_prefix->write(keyCopyFolder + QStringLiteral("velha.asc"), "x");
+        QVERIFY(dir1->setPath(keyCopyFolder));
+        QVERIFY(file1->files().contains(QStringLiteral("velha.asc")));
+    }
+    if (!removed.isEmpty())
+        QVERIFY(QDir(m_prefix->host(removed)).removeRecursively());
+    tav::app().KeyCopyFolder = keyCopyFolder;
+
+    m_boxes->expectOk();
+    m_form->Command9Click();
+
+    QCOMPARE(m_boxes->texts(), QStringList{message});
+    QCOMPARE(m_boxes->boxes().at(0).style, 0);
+    // The lists stand on a folder that exists, and say what is in it.
+    QCOMPARE(dir1->path(), listed);
+    QCOMPARE(file1->path(), listed);
+    QVERIFY(!file1->files().contains(QStringLiteral("velha.asc")));
+    QCOMPARE(shown(), panelSet(QStringLiteral("keyfile")));
 }
 
 void TestForm3::unreadableDrive()
@@ -788,6 +863,43 @@ void TestForm3::missingListing()
     m_form->Command9Click();
     QCOMPARE(shown(), panelSet(QStringLiteral("keyfile")));
     m_boxes->clear();
+}
+
+void TestForm3::failedListing_data()
+{
+    QTest::addColumn<QByteArray>("script"); // "": the installed one, with a tool that fails
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("tool fails") << QByteArray()
+                                << "A lista de chaves c:\\tavelin\\chaves não foi gerada: "
+                                   "c:\\tavelin\\atualiza.bat terminou com erro (código 1).";
+    QTest::newRow("script fails after a partial listing")
+        << QByteArray(
+               "printf 'pub  1024/0A1B2C3D 2024/01/02 Metade <m@x>\\r\\n' > \"$PGPPATH/chaves\"\nexit 3\n")
+        << "A lista de chaves c:\\tavelin\\chaves não foi gerada: c:\\tavelin\\atualiza.bat terminou com "
+           "erro (código 3).";
+    QTest::newRow("script writes nothing") << QByteArray("exit 0\n")
+                                           << "A lista de chaves c:\\tavelin\\chaves não foi encontrada: o "
+                                              "programa de criptografia não a gerou.";
+}
+
+void TestForm3::failedListing()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QString, message);
+
+    // A listing of an earlier run, which the list must never show again.
+    m_prefix->write(QStringLiteral("c:\\tavelin\\chaves"), keyLine("pub", QStringLiteral("Velha <v@x>")));
+    if (script.isEmpty())
+        qputenv("FAKEPGP_EXIT", "1");
+    else
+        m_prefix->write(QStringLiteral("c:\\tavelin\\atualiza.bat"), script);
+    m_boxes->expectOk();
+    m_form->Command11Click();
+
+    QCOMPARE(m_boxes->texts(), QStringList{message});
+    QCOMPARE(shown(), panelSet(QStringLiteral("keylist")));
+    QCOMPARE(control<win::ListBox>(QStringLiteral("List2"))->count(), 0);
 }
 
 // ---- help

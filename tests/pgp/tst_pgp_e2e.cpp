@@ -7,6 +7,7 @@
 #undef QT_NO_CAST_FROM_ASCII
 #include "platform/paths/cp1252.h"
 #include "platform/paths/drives.h"
+#include "platform/paths/winfs.h"
 #include "tests/support/runprocess.h"
 
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <QTest>
 
 #include <cstdlib>
+#include <sys/stat.h>
 
 namespace {
 
@@ -105,6 +107,7 @@ private Q_SLOTS:
     void roundTrip_data();
     void roundTrip();
     void exportAndAdd();
+    void keyringKeepsItsAttributes();
     void pgpToStockGpg_data();
     void pgpToStockGpg();
     void stockGpgToPgp_data();
@@ -408,6 +411,34 @@ void TestPgpEndToEnd::exportAndAdd()
     QVERIFY2(r.err.contains("sem mudanças"), r.err.constData());
     writeAll(host("C:\\CHAVES\\nada.asc"), "nenhuma chave aqui\n");
     QVERIFY(pgp({"-ka", "C:\\CHAVES\\nada.asc"}).code != 0);
+}
+
+void TestPgpEndToEnd::keyringKeepsItsAttributes()
+{
+    // The program hides the keyrings; GnuPG writes a new pubring.pgp at each change of keys.
+    const QString ring = m_home + "/pubring.pgp";
+    const win::Status hidden = win::fs::setHostAttributes(ring, win::fs::Hidden);
+    if (!hidden)
+        QSKIP(qPrintable("attributes not kept here: " + hidden.error));
+    const auto inode = [&ring] {
+        struct stat st;
+        return ::stat(QFile::encodeName(ring).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    const Result exported = gpg(m_partner, {"--armor", "--export", "=" + kOther});
+    QCOMPARE(exported.code, 0);
+    writeAll(host("C:\\CHAVES\\outro.asc"), exported.out);
+
+    // A key added, then removed again (a signature by it must stay unknown to us later on).
+    const QList<std::pair<QStringList, QByteArray>> changes = {{{"-ka", "C:\\CHAVES\\outro.asc"}, {}},
+                                                               {{"-kr", kOther}, "s\n"}};
+    for (const auto &[args, answers] : changes) {
+        const ino_t before = inode();
+        const Result r = pgp(args, answers);
+        QVERIFY2(r.code == 0, r.err.constData());
+        QVERIFY(inode() != before); // a new file took the old one's place...
+        QCOMPARE(win::fs::hostAttributes(ring).value_or(-1), int(win::fs::Hidden)); // ...hidden still
+    }
+    QVERIFY(!keyUserIds(listingLines(pgp({"-kv"}).out), "pub").contains(kOther));
 }
 
 void TestPgpEndToEnd::pgpToStockGpg_data()

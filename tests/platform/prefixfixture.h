@@ -17,6 +17,8 @@ public:
     PrefixFixture() : m_dir(std::make_unique<QTemporaryDir>())
     {
         qputenv("TAVELIN_PREFIX", QFile::encodeName(m_dir->path() + QStringLiteral("/prefix")));
+        // No removable volume of the machine running the tests shows up as a drive.
+        qputenv("TAVELIN_MOUNT_ROOTS", QByteArray());
         win::Drives::reset();
         win::Drives::prefix(); // creates the default drive links
     }
@@ -25,6 +27,7 @@ public:
         // Read-only files and folders must not stop the clean-up.
         QDir(m_dir->path()).removeRecursively();
         qunsetenv("TAVELIN_PREFIX");
+        qunsetenv("TAVELIN_MOUNT_ROOTS");
         win::Drives::reset();
     }
     PrefixFixture(const PrefixFixture &) = delete;
@@ -34,6 +37,15 @@ public:
     QString driveC() const { return prefix() + QStringLiteral("/drive_c"); }
     // A scratch folder outside drive C, for the targets of extra drive links.
     QString scratch() const { return m_dir->path(); }
+
+    // The two folders in which the desktop mounts volumes, stand-ins under the scratch folder
+    // (scratch/media and scratch/run); a folder made in one is a mounted volume.
+    void useMountRoots() const
+    {
+        const QString roots = scratch() + QStringLiteral("/media:") + scratch() + QStringLiteral("/run");
+        qputenv("TAVELIN_MOUNT_ROOTS", QFile::encodeName(roots));
+        win::Drives::reset();
+    }
 
     // Add a drive: dosdevices/<letter>: -> target (the target need not exist).
     void addDrive(QChar letter, const QString &target) const

@@ -5,8 +5,11 @@
 
 #include "platform/paths/winfs.h"
 #include "platform/widgets/controls.h"
+#include "platform/widgets/messages.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStyle>
@@ -96,18 +99,25 @@ private Q_SLOTS:
     void textBoxLimitsTyping_data();
     void textBoxLimitsTyping();
     void listBoxSortsWithoutCase();
+    void listsSortAsPortuguese();
     void listBoxDblClick();
+    void messageLinesKeepWordsAndPaths_data();
+    void messageLinesKeepWordsAndPaths();
+    void messageBoxShowsTheLines();
 
     void driveListEntries();
     void driveListChange();
+    void driveListFollowsPendrive();
 
     void dirListChange_data();
     void dirListChange();
     void dirListShowsTree();
     void dirListMouse();
     void dirListOpenEntry();
+    void dirListRowsOfTheClassicHeight();
 
     void fileListLeavesOutHidden();
+    void fileListLeavesOutNamesWindowsCannotHold();
     void fileListPatterns_data();
     void fileListPatterns();
     void fileListRereads();
@@ -302,6 +312,112 @@ void TestControls::listBoxSortsWithoutCase()
     QCOMPARE(plain->entries(), ids);
 }
 
+// Accented names stand where a Portuguese reader looks for them, in every sorted list.
+void TestControls::listsSortAsPortuguese()
+{
+    const QStringList order{QStringLiteral("Álvaro"),    QStringLiteral("avião"), QStringLiteral("Bruno"),
+                            QStringLiteral("Companhia"), QStringLiteral("Élcio"), QStringLiteral("Zé")};
+    QStringList shuffled{order[3], order[5], order[0], order[2], order[4], order[1]};
+
+    QWidget window;
+    auto *keys = new ListBox(QStringLiteral("List1"), &window);
+    for (const QString &entry : shuffled)
+        keys->addEntry(entry);
+    QCOMPARE(keys->entries(), order);
+
+    for (const QString &name : shuffled) {
+        m_prefix->makeFile(QStringLiteral("dados/") + name + QStringLiteral(".txt"));
+        m_prefix->makeFolders({QStringLiteral("dados/alfa/") + name});
+    }
+    auto *files = new FileList(QStringLiteral("File1"), &window);
+    files->setPath(QStringLiteral("C:\\dados"));
+    files->setPattern(QStringLiteral("*.txt"));
+    QStringList named;
+    for (const QString &name : order)
+        named.append(name + QStringLiteral(".txt"));
+    QCOMPARE(files->files(), named);
+
+    auto *dir = new DirList(QStringLiteral("Dir1"), &window);
+    QVERIFY(dir->setPath(QStringLiteral("C:\\dados\\alfa")));
+    QStringList folders = order;
+    folders.insert(5, QStringLiteral("fundo")); // made by init()
+    QCOMPARE(itemTexts(*dir).mid(3), folders);
+}
+
+void TestControls::messageLinesKeepWordsAndPaths_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("widest"); // the line width, as the width of this text
+    QTest::addColumn<QStringList>("lines");
+    const QString path = QStringLiteral("C:\\tavelin\\cripto\\carta.pgp");
+    QTest::newRow("fits on one line")
+        << QStringLiteral("Arquivo não selecionado") << QStringLiteral("Arquivo não selecionado")
+        << QStringList{QStringLiteral("Arquivo não selecionado")};
+    QTest::newRow("a path goes whole to the next line")
+        << QStringLiteral("Não foi possível apagar o arquivo ") + path +
+               QStringLiteral(" (Permissão negada).")
+        << path + QStringLiteral(" (Permissão negada).")
+        << QStringList{QStringLiteral("Não foi possível apagar o arquivo"),
+                       path + QStringLiteral(" (Permissão negada).")};
+    QTest::newRow("a path longer than a line breaks after a backslash")
+        << QStringLiteral("Copia  ") + path + QStringLiteral("  foi")
+        << QStringLiteral("C:\\tavelin\\cripto\\")
+        << QStringList{QStringLiteral("Copia"), QStringLiteral("C:\\tavelin\\cripto\\"),
+                       QStringLiteral("carta.pgp  foi")};
+    QTest::newRow("a path with blanks is one piece")
+        << QStringLiteral("Apagar C:\\Meus documentos\\carta.doc agora")
+        << QStringLiteral("C:\\Meus documentos\\carta.doc")
+        << QStringList{QStringLiteral("Apagar"), QStringLiteral("C:\\Meus documentos\\carta.doc"),
+                       QStringLiteral("agora")};
+    QTest::newRow("a long path with blanks breaks after a backslash")
+        << QStringLiteral("Copia  C:\\Documentos do escritorio\\carta.asc  foi")
+        << QStringLiteral("C:\\Documentos do escritorio\\")
+        << QStringList{QStringLiteral("Copia"), QStringLiteral("C:\\Documentos do escritorio\\"),
+                       QStringLiteral("carta.asc  foi")};
+    QTest::newRow("a word longer than a line stays whole")
+        << QStringLiteral("um Inconstitucionalissimamente só") << QStringLiteral("Inconstitucional")
+        << QStringList{QStringLiteral("um"), QStringLiteral("Inconstitucionalissimamente"),
+                       QStringLiteral("só")};
+    QTest::newRow("line breaks of the text stay")
+        << QStringLiteral("Linha um\r\nLinha dois ") << QStringLiteral("Linha um Linha dois")
+        << QStringList{QStringLiteral("Linha um"), QStringLiteral("Linha dois ")};
+}
+
+void TestControls::messageLinesKeepWordsAndPaths()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, widest);
+    QFETCH(QStringList, lines);
+    const QFontMetrics metrics(QApplication::font());
+    QCOMPARE(messageLines(text, metrics, metrics.horizontalAdvance(widest)), lines);
+}
+
+// The real box shows those lines as they are: the toolkit wraps nothing of its own.
+void TestControls::messageBoxShowsTheLines()
+{
+    const QString text = QStringLiteral("Não foi possível copiar C:\\TAVELIN\\TRAB\\relatorio.doc para "
+                                        "C:\\Documentos do escritorio\\Correspondencia recebida\\2024\\"
+                                        "relatorio.doc (Não há espaço disponível no dispositivo). O arquivo "
+                                        "decriptografado continua em c:\\tavelin\\trab.");
+    const std::unique_ptr<QMessageBox> box = makeMessageBox(text, MbOk, QString());
+    box->show();
+    QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+    auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+    QVERIFY(label);
+    QVERIFY(!label->wordWrap());
+    const QStringList shown = label->text().split(u'\n');
+    QVERIFY(shown.size() > 1);
+    // Each line ends where the text had blanks, or right after a backslash of a path.
+    QString rejoined;
+    for (const QString &line : shown)
+        rejoined += (rejoined.isEmpty() || rejoined.endsWith(u'\\') ? QString() : QStringLiteral(" ")) + line;
+    QCOMPARE(rejoined.simplified(), text.simplified());
+    const QFontMetrics metrics(label->font());
+    for (const QString &line : shown)
+        QVERIFY2(metrics.horizontalAdvance(line) <= label->contentsRect().width(), qPrintable(line));
+    box->hide();
+}
+
 void TestControls::listBoxDblClick()
 {
     QWidget window;
@@ -382,6 +498,37 @@ void TestControls::driveListChange()
         QVERIFY2(change.count() == step.changes, step.what);
         QVERIFY2(drives->driveText().startsWith(QString(step.drive) + u':'), step.what);
     }
+}
+
+// A pendrive plugged in while a window stands open shows up when the list is opened; pulled
+// out while it is the chosen drive, it goes, and the list falls back to the first drive.
+void TestControls::driveListFollowsPendrive()
+{
+    m_prefix->useMountRoots();
+    QWidget window;
+    auto *drives = new DriveList(QStringLiteral("Drive1"), &window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy change(drives, &DriveList::change);
+    const QString pen = m_prefix->scratch() + QStringLiteral("/media/PEN");
+    QVERIFY(QDir().mkpath(pen));
+
+    drives->showPopup();
+    drives->hidePopup();
+    QCOMPARE(comboTexts(*drives), (QStringList{QStringLiteral("c: [drive_c]"), QStringLiteral("d: [PEN]"),
+                                               QStringLiteral("h: [home]"), QStringLiteral("q: [sem-midia]"),
+                                               QStringLiteral("z: [/]")}));
+    drives->setCurrentIndex(1);
+    QCOMPARE(drives->drive(), QChar(u'd'));
+    QCOMPARE(change.count(), 1);
+
+    QVERIFY(QDir(pen).removeRecursively());
+    drives->showPopup();
+    drives->hidePopup();
+    QCOMPARE(comboTexts(*drives), (QStringList{QStringLiteral("c: [drive_c]"), QStringLiteral("h: [home]"),
+                                               QStringLiteral("q: [sem-midia]"), QStringLiteral("z: [/]")}));
+    QCOMPARE(drives->drive(), QChar(u'c'));
+    QCOMPARE(change.count(), 2);
 }
 
 void TestControls::dirListChange_data()
@@ -517,6 +664,22 @@ void TestControls::dirListOpenEntry()
     QCOMPARE(dir->path(), QStringLiteral("C:\\"));
 }
 
+// Rows of 16 pixels at 96 dpi, as the classic list drew: the window's list heights were made
+// for that many folders.
+void TestControls::dirListRowsOfTheClassicHeight()
+{
+    m_prefix->makeFolders({QStringLiteral("dados/alfa/um"), QStringLiteral("dados/alfa/dois")});
+    QWidget window;
+    auto *dir = new DirList(QStringLiteral("Dir1"), &window);
+    setTwipsGeometry(dir, 0, 0, 2052, 2184);
+    QVERIFY(dir->setPath(QStringLiteral("C:\\dados\\alfa")));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(dir->count() >= 5);
+    for (int row = 0; row < dir->count(); ++row)
+        QCOMPARE(dir->visualItemRect(dir->item(row)).height(), twips(240));
+}
+
 void TestControls::fileListLeavesOutHidden()
 {
     for (const char *n : {"b.txt", "A.doc", ".oculto.txt", "marcado.txt", "sistema.doc", "img.png", "c.TXT"})
@@ -538,6 +701,23 @@ void TestControls::fileListLeavesOutHidden()
     QCOMPARE(files->files(), expected);
     QCOMPARE(files->path(), QStringLiteral("C:\\DADOS"));
     QCOMPARE(files->pattern(), QStringLiteral("*.txt;*.doc"));
+}
+
+// A host name that no Windows path can hold is not offered: it could only fail.
+void TestControls::fileListLeavesOutNamesWindowsCannotHold()
+{
+    for (const char *n : {"boa.txt", "a\\b.txt", "c:d.txt", "pergunta?.txt", "aspas\".txt", "tab\t.txt"})
+        m_prefix->makeFile(QStringLiteral("dados/") + QString::fromUtf8(n));
+    m_prefix->makeFolders(
+        {QStringLiteral("dados/alfa/dois:pontos"), QStringLiteral("dados/alfa/barra\\invertida")});
+    QWidget window;
+    auto *files = new FileList(QStringLiteral("File1"), &window);
+    files->setPath(QStringLiteral("C:\\dados"));
+    files->setPattern(QStringLiteral("*.txt"));
+    QCOMPARE(files->files(), QStringList{QStringLiteral("boa.txt")});
+    auto *dir = new DirList(QStringLiteral("Dir1"), &window);
+    QVERIFY(dir->setPath(QStringLiteral("C:\\dados\\alfa")));
+    QCOMPARE(itemTexts(*dir).mid(3), QStringList{QStringLiteral("fundo")});
 }
 
 void TestControls::fileListPatterns_data()

@@ -32,6 +32,9 @@ private Q_SLOTS:
     void unreadableDrive();
     void perDriveFolder();
     void changeFolderMovesDrive();
+    void removableDrives_data();
+    void removableDrives();
+    void removableDriveComesAndGoes();
 
 private:
     std::unique_ptr<PrefixFixture> m_prefix;
@@ -209,6 +212,91 @@ void TestPaths::changeFolderMovesDrive()
     Drives::reset();
     QCOMPARE(Drives::currentDrive(), QChar(u'C'));
     QCOMPARE(Drives::currentFolder(u'h'), QStringLiteral("H:\\"));
+}
+
+void TestPaths::removableDrives_data()
+{
+    // Links and volumes as "letter=folder" and "folder", folders relative to the scratch
+    // folder; media/ and run/ stand for /media/USER and /run/media/USER.
+    QTest::addColumn<QStringList>("linksBefore");
+    QTest::addColumn<QStringList>("volumes");
+    QTest::addColumn<QStringList>("drives"); // every drive but c, h and z afterwards
+
+    QTest::newRow("one pendrive") << QStringList{} << QStringList{QStringLiteral("media/PEN")}
+                                  << QStringList{QStringLiteral("d=media/PEN")};
+    QTest::newRow("letters by name") << QStringList{}
+                                     << QStringList{QStringLiteral("media/KINGSTON"),
+                                                    QStringLiteral("media/FOTOS")}
+                                     << QStringList{QStringLiteral("d=media/FOTOS"),
+                                                    QStringLiteral("e=media/KINGSTON")};
+    QTest::newRow("both mount folders")
+        << QStringList{} << QStringList{QStringLiteral("run/CARTAO"), QStringLiteral("media/PEN")}
+        << QStringList{QStringLiteral("d=media/PEN"), QStringLiteral("e=run/CARTAO")};
+    QTest::newRow("a letter taken by the user")
+        << QStringList{QStringLiteral("d=rede")} << QStringList{QStringLiteral("media/PEN")}
+        << QStringList{QStringLiteral("d=rede"), QStringLiteral("e=media/PEN")};
+    QTest::newRow("a volume already linked keeps its letter")
+        << QStringList{QStringLiteral("k=media/PEN")} << QStringList{QStringLiteral("media/PEN")}
+        << QStringList{QStringLiteral("k=media/PEN")};
+    QTest::newRow("a volume gone leaves no drive")
+        << QStringList{QStringLiteral("d=media/PEN"), QStringLiteral("e=run/CARTAO")} << QStringList{}
+        << QStringList{};
+    QTest::newRow("a volume gone frees its letter")
+        << QStringList{QStringLiteral("d=media/VELHO")} << QStringList{QStringLiteral("media/NOVO")}
+        << QStringList{QStringLiteral("d=media/NOVO")};
+    QTest::newRow("a broken link of the user stays")
+        << QStringList{QStringLiteral("q=sem-midia")} << QStringList{}
+        << QStringList{QStringLiteral("q=sem-midia")};
+}
+
+void TestPaths::removableDrives()
+{
+    QFETCH(QStringList, linksBefore);
+    QFETCH(QStringList, volumes);
+    QFETCH(QStringList, drives);
+    const QString scratch = m_prefix->scratch() + u'/';
+    QVERIFY(QDir().mkpath(scratch + QStringLiteral("media")));
+    QVERIFY(QDir().mkpath(scratch + QStringLiteral("rede")));
+    for (const QString &link : linksBefore)
+        m_prefix->addDrive(link[0], scratch + link.mid(2));
+    for (const QString &volume : volumes)
+        QVERIFY(QDir().mkpath(scratch + volume));
+    m_prefix->useMountRoots();
+
+    QStringList found;
+    for (const QChar letter : Drives::letters()) {
+        if (letter != u'c' && letter != u'h' && letter != u'z')
+            found.append(letter + u'=' + Drives::hostRoot(letter).mid(scratch.size()));
+    }
+    QCOMPARE(found, drives);
+    // What the lists show beside the letter is the volume's name.
+    for (const QString &drive : drives)
+        QCOMPARE(Drives::label(drive[0]), QFileInfo(drive.mid(2)).fileName());
+}
+
+// A pendrive mounted, browsed and pulled out: its drive goes, and so does the folder the
+// program stood in; the next volume on that letter starts at its root.
+void TestPaths::removableDriveComesAndGoes()
+{
+    m_prefix->useMountRoots();
+    const QString pen = m_prefix->scratch() + QStringLiteral("/media/PEN");
+    QVERIFY(QDir().mkpath(pen + QStringLiteral("/Cartas")));
+    QVERIFY(Drives::letters().contains(u'd'));
+    QVERIFY(Drives::changeFolder(QStringLiteral("d:\\cartas")));
+    QCOMPARE(toHost(QStringLiteral("D:\\cartas\\a.txt")), pen + QStringLiteral("/Cartas/a.txt"));
+    QCOMPARE(toWin(pen + QStringLiteral("/Cartas")), QStringLiteral("D:\\Cartas"));
+
+    QVERIFY(QDir(pen).removeRecursively());
+    QCOMPARE(Drives::letters(), (QList<QChar>{u'c', u'h', u'z'}));
+    QVERIFY(!QFileInfo(m_prefix->prefix() + QStringLiteral("/dosdevices/d:")).isSymLink());
+    QCOMPARE(Drives::currentDrive(), QChar(u'C'));
+    QVERIFY(toHost(QStringLiteral("D:\\cartas")).isEmpty());
+
+    const QString card = m_prefix->scratch() + QStringLiteral("/run/CARTAO");
+    QVERIFY(QDir().mkpath(card));
+    QCOMPARE(Drives::letters(), (QList<QChar>{u'c', u'd', u'h', u'z'}));
+    QCOMPARE(Drives::hostRoot(u'd'), card);
+    QCOMPARE(Drives::currentFolder(u'd'), QStringLiteral("D:\\"));
 }
 
 QTEST_GUILESS_MAIN(TestPaths)

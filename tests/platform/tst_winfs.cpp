@@ -9,8 +9,13 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <QProcess>
+
 #include <cerrno>
+#include <functional>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -29,6 +34,35 @@ ino_t inode(const QString &host)
     struct stat st;
     return ::stat(QFile::encodeName(host).constData(), &st) == 0 ? st.st_ino : 0;
 }
+
+// Takes from this thread the right to pass over file permissions, which root has: a file of
+// mode 0 is then denied to root too.
+class NoPermissionOverride
+{
+public:
+    NoPermissionOverride()
+    {
+        if (::syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        m_lowered = ::syscall(SYS_capset, &m_header, lowered) == 0;
+    }
+    ~NoPermissionOverride()
+    {
+        if (m_lowered)
+            ::syscall(SYS_capset, &m_header, m_saved);
+    }
+    NoPermissionOverride(const NoPermissionOverride &) = delete;
+    NoPermissionOverride &operator=(const NoPermissionOverride &) = delete;
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_lowered = false;
+};
+
+using Failing = std::function<QString(PrefixFixture &)>;
 
 } // namespace
 
@@ -62,6 +96,8 @@ private Q_SLOTS:
     void readsWithinBound_data();
     void readsWithinBound();
     void sameFolder();
+    void reasonsInPortuguese_data();
+    void reasonsInPortuguese();
 
 private:
     bool requireXattrs();
@@ -453,6 +489,48 @@ void TestWinFs::sameFolder()
     QVERIFY(!fs::sameFolder(trab, QStringLiteral("C:\\dados")));
     QVERIFY(!fs::sameFolder(trab, QStringLiteral("C:\\dados\\nada")));
     QVERIFY(!fs::sameFolder(trab, QString()));
+}
+
+void TestWinFs::reasonsInPortuguese_data()
+{
+    QTest::addColumn<Failing>("failing");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing file") << Failing([](PrefixFixture &) {
+        Status s;
+        fs::readBytes(QStringLiteral("C:\\nada.txt"), &s);
+        return s.error;
+    }) << QStringLiteral("Arquivo ou diretório inexistente");
+    QTest::newRow("denied file") << Failing([](PrefixFixture &prefix) {
+        prefix.makeFile(QStringLiteral("segredo.txt"));
+        ::chmod(QFile::encodeName(prefix.driveC() + QStringLiteral("/segredo.txt")).constData(), 0);
+        const NoPermissionOverride asAnyUser;
+        Status s;
+        fs::readBytes(QStringLiteral("C:\\segredo.txt"), &s);
+        return s.error;
+    }) << QStringLiteral("Permissão negada");
+    QTest::newRow("full disk") << Failing([](PrefixFixture &prefix) {
+        const QString mountPoint = prefix.scratch() + QStringLiteral("/cheio");
+        QDir().mkpath(mountPoint);
+        QProcess child;
+        child.start(QStringLiteral("unshare"),
+                    {QStringLiteral("-rm"), QStringLiteral(TAVELIN_FULLDISK), mountPoint});
+        // The reason is read whatever the exit: a sanitizer may add its own at the end.
+        child.waitForFinished(30000);
+        const QString reason = QString::fromUtf8(child.readAllStandardOutput()).trimmed();
+        if (reason.isEmpty())
+            return QStringLiteral("no mount namespace: ") +
+                   QString::fromLocal8Bit(child.readAllStandardError());
+        return reason;
+    }) << QStringLiteral("Não há espaço disponível no dispositivo");
+}
+
+// A failure is told with the system's reason in Portuguese, whatever the user's locale (the
+// tests run in C.UTF-8).
+void TestWinFs::reasonsInPortuguese()
+{
+    QFETCH(Failing, failing);
+    QFETCH(QString, reason);
+    QCOMPARE(failing(*m_prefix), reason);
 }
 
 QTEST_GUILESS_MAIN(TestWinFs)

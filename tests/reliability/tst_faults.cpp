@@ -204,18 +204,18 @@ void TestFaults::fullDiskDuringStep_data()
     QTest::addColumn<int>("limit"); // bytes a file may grow to
     QTest::addColumn<QString>("message");
     QTest::newRow("subdireto, its copy cannot be written")
-        << u"subdireto"_s << 20 << u"status: File too large"_s;
+        << u"subdireto"_s << 20 << u"status: Arquivo muito grande"_s;
     QTest::newRow("start-up file, its backup cannot be written")
         << u"autoexec"_s << 8
         << u"box: Não foi possível copiar c:\\autoexec.bat para c:\\autoexec.cri; o AUTOEXEC.BAT não foi "
            u"alterado. "
-           u"Inclua nele as linhas contidas no AUTOEXEC.MOD (File too large)."_s;
+           u"Inclua nele as linhas contidas no AUTOEXEC.MOD (Arquivo muito grande)."_s;
     QTest::newRow("start-up file, the new one cannot be written")
         << u"autoexec"_s << int(kOldAutoexec.size()) + 10
         << u"box: Não foi possível gravar c:\\autoexec.bat; o arquivo não foi alterado. Inclua nele as "
            u"linhas "
-           u"contidas no AUTOEXEC.MOD (File too large)."_s;
-    QTest::newRow("main-key pick") << u"mainkey"_s << 10 << u"status: File too large"_s;
+           u"contidas no AUTOEXEC.MOD (Arquivo muito grande)."_s;
+    QTest::newRow("main-key pick") << u"mainkey"_s << 10 << u"status: Arquivo muito grande"_s;
 }
 
 // A full disk during the step: the old file stays as it was and the failure is told.
@@ -288,10 +288,9 @@ void TestFaults::fullDiskDuringPlainCopy()
     }
     QCOMPARE(boxes.unexpected().size(), 0);
     const QString last = boxes.texts().constLast();
-    QCOMPARE(
-        last,
-        u"Não foi possível copiar C:\\TAVELIN\\TRAB\\carta.doc para C:\\PLANO\\carta.doc (File too large). "
-        u"O arquivo decriptografado continua em c:\\tavelin\\trab."_s);
+    QCOMPARE(last, u"Não foi possível copiar C:\\TAVELIN\\TRAB\\carta.doc para C:\\PLANO\\carta.doc (Arquivo "
+                   u"muito grande). "
+                   u"O arquivo decriptografado continua em c:\\tavelin\\trab."_s);
     const QStringList left =
         QDir(prefix.host(u"C:\\PLANO"_s)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     QCOMPARE(left, oldTarget ? QStringList{u"carta.doc"_s} : QStringList());
@@ -336,10 +335,11 @@ void TestFaults::hangingExportIsBounded()
         QVERIFY(form.findChild<win::DirList *>(u"Dir1"_s)->setPath(u"C:\\CHAVES"_s));
         form.Command2Click();
     }
-    QCOMPARE(
-        boxes.texts(),
-        QStringList({u"Vou copiar a chave: Ana Souza <ana@x.com.br> criando o arquivo C:\\CHAVES\\ORV.asc"_s,
-                     u"COPIA AINDA NAO FOI GERADA"_s}));
+    QCOMPARE(boxes.texts(),
+             QStringList(
+                 {u"Vou copiar a chave: Ana Souza <ana@x.com.br> criando o arquivo C:\\CHAVES\\ORV.asc"_s,
+                  u"COPIA AINDA NAO FOI GERADA\n\nO programa de criptografia não terminou em 1 segundo e foi "
+                  u"encerrado."_s}));
     QVERIFY(boxes.unexpected().isEmpty());
     QFile f(pids);
     QVERIFY(f.open(QIODevice::ReadOnly));

@@ -9,6 +9,7 @@
 #include "encrypt/mainmenu.h"
 #include "keys/form3.h"
 #include "platform/paths/cp1252.h"
+#include "platform/paths/drives.h"
 #include "platform/paths/winfs.h"
 #include "platform/widgets/controls.h"
 #include "tests/encrypt/menufixture.h"
@@ -18,6 +19,8 @@
 #include "viewer/form4.h"
 
 #include <QApplication>
+
+#include <algorithm>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -63,6 +66,20 @@ bool anyMarker(const QString &root)
 QByteArray listingLine(const char *kind, const QString &userId)
 {
     return QByteArray(kind) + "  3072/0DBF906D 2026/12/16 " + win::toCp1252(userId) + "\r\n";
+}
+
+// A host file whose name no Windows path can hold (<>:"|?*, a control character) is not
+// offered by the file lists: the program could only fail on it. Such a row checks just that.
+bool windowsCannotHold(const QString &name)
+{
+    return std::any_of(name.cbegin(), name.cend(), win::forbiddenInName);
+}
+
+void checkNotOffered(win::FileList *list, const QString &name)
+{
+    list->refresh();
+    QVERIFY2(!list->files().contains(name), qPrintable(list->files().join(u'|')));
+    QVERIFY(!list->activateFile(name));
 }
 
 // Short file names (the windows take at most twelve characters) that a shell would read.
@@ -199,6 +216,12 @@ void TestHostileNames::decryption()
     qputenv("FAKEPGP_PLAIN_NAME", plainName.toUtf8());
     qputenv("FAKEPGP_PLAIN_CONTENT", "claro");
     const QSet<QString> before = filesUnder(m_prefix->root());
+    if (windowsCannotHold(name)) {
+        tav::Form2 form;
+        checkNotOffered(form.findChild<win::FileList *>(u"File1"_s), name);
+        QVERIFY(calls().isEmpty());
+        return;
+    }
 
     m_boxes->expectOk();
     {
@@ -296,6 +319,13 @@ void TestHostileNames::encryption()
     m_prefix->write(u"c:\\tavelin\\chavedet"_s, win::toCp1252(partner) + "\r\n");
     const QString name = base + u".doc"_s;
     m_prefix->write(u"C:\\PLANO\\"_s + name, "documento");
+    if (windowsCannotHold(name)) {
+        Menu menu;
+        menu.enc.Command1Click();
+        checkNotOffered(menu.c.File1, name);
+        QVERIFY(menu.enc.SelectedFile.isEmpty());
+        return;
+    }
 
     m_boxes->expectYes();
     {
@@ -395,6 +425,11 @@ void TestHostileNames::keyAdd()
         form.Command9Click();
         auto *file1 = form.findChild<win::FileList *>(u"File1"_s);
         QVERIFY(form.findChild<win::DirList *>(u"Dir1"_s)->setPath(u"C:\\CHAVES"_s));
+        if (windowsCannotHold(name)) {
+            checkNotOffered(file1, name);
+            QVERIFY(calls().isEmpty());
+            return;
+        }
         file1->refresh();
         QVERIFY2(file1->activateFile(name), qPrintable(file1->files().join(u'|')));
     }
@@ -438,6 +473,14 @@ void TestHostileNames::viewerDelete()
     for (const QString &other : {u"carta.pgp"_s, u"a.pgp"_s, u"b.pgp"_s})
         m_prefix->write(u"C:\\CRIPTO\\"_s + other, "outro");
     m_prefix->write(u"C:\\CRIPTO\\"_s + name, "este");
+    if (windowsCannotHold(name)) {
+        tav::Form4 form;
+        form.openFromMenu();
+        checkNotOffered(form.findChild<win::FileList *>(u"File1"_s), name);
+        form.hide();
+        QVERIFY(QFileInfo::exists(m_prefix->host(u"C:\\CRIPTO\\"_s + name)));
+        return;
+    }
     m_boxes->expectYes();
     {
         tav::Form4 form;

@@ -2,6 +2,7 @@
 // whole round of running a listing script and reading c:\tavelin\chaves.
 #include "tool/keylisting.h"
 
+#include "app/state/appstate.h"
 #include "tests/support/fakepgplog.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/tempprefix.h"
@@ -179,16 +180,32 @@ private Q_SLOTS:
         QVERIFY(msgs->boxes().isEmpty());
     }
 
-    void failedRunLeavesPreviousListingToRead()
+    void failedRunShowsNoEarlierListing_data()
     {
+        QTest::addColumn<KeyKind>("kind");
+        QTest::addColumn<QString>("script");
+        QTest::newRow("public") << KeyKind::Public << QStringLiteral("c:\\tavelin\\atualiza.bat");
+        QTest::newRow("secret") << KeyKind::Secret << QStringLiteral("c:\\tavelin\\atualsec.bat");
+    }
+
+    void failedRunShowsNoEarlierListing()
+    {
+        QFETCH(KeyKind, kind);
+        QFETCH(QString, script);
         p = std::make_unique<TempPrefix>(true);
         msgs = std::make_unique<ScriptedMessages>();
         p->installFakePgp();
         qputenv("FAKEPGP_EXIT", "1");
-        p->write(QStringLiteral("c:\\tavelin\\chaves"), keyLine("pub", "Anterior"));
-        QCOMPARE(tav::ReadKeyListing(KeyKind::Public), QStringList{QStringLiteral("Anterior")});
+        p->write(QStringLiteral("c:\\tavelin\\chaves"),
+                 keyLine("pub", "Anterior") + keyLine("sec", "Anterior"));
+        msgs->expectOk();
+        QVERIFY(tav::ReadKeyListing(kind).isEmpty());
         QCOMPARE(tavtest::readToolCalls(p->logPath()).size(), 1);
-        QVERIFY(msgs->boxes().isEmpty());
+        QCOMPARE(msgs->texts(),
+                 QStringList{QStringLiteral("A lista de chaves c:\\tavelin\\chaves não foi gerada: ") +
+                             script + QStringLiteral(" terminou com erro (código 1).")});
+        QCOMPARE(msgs->boxes()[0].style, tav::OkStyle);
+        QVERIFY(!p->exists(QStringLiteral("c:\\tavelin\\chaves")));
     }
 
     void missingListingGivesBoxAndEmptyList()

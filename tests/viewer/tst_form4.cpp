@@ -13,6 +13,7 @@
 #include "tests/support/tempprefix.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QSignalSpy>
@@ -60,11 +61,17 @@ private Q_SLOTS:
     void missingCategoryFolder_data();
     void missingCategoryFolder();
     void missingFolderAtOpening();
+    void vanishedFolderAtReopening();
+    void vanishedFolderNotStored();
+    void dirDefaultOutsideCp1252_data();
+    void dirDefaultOutsideCp1252();
     void doubleClickOnlyReports();
     void deleta_data();
     void deleta();
     void readOnlyFileNotDeleted();
     void hiddenFilesNeverListed();
+    void keyringNeverDeleted_data();
+    void keyringNeverDeleted();
     void reopenKeepsCategory();
     void frameCloseStartsAfresh();
     void brokenDrive_data();
@@ -507,6 +514,88 @@ void TestForm4::missingFolderAtOpening()
     QCOMPARE(File1()->files(), QStringList{u"parceiro.asc"_s});
 }
 
+void TestForm4::vanishedFolderAtReopening()
+{
+    open();
+    button(QStringLiteral("Command1"))->click();
+    button(QStringLiteral("Command5"))->click();
+    QVERIFY(QDir(m_prefix->host(QStringLiteral("C:\\CRIPTO"))).removeRecursively());
+
+    m_msgs->expectOk();
+    open();
+    QCOMPARE(m_msgs->texts(), QStringList{u"Pasta não encontrada: C:\\CRIPTO\\"_s});
+    // Not the folder that is gone: the nearest one that exists.
+    QCOMPARE(Dir1()->path(), QStringLiteral("C:\\"));
+    QCOMPARE(File1()->path(), QStringLiteral("C:\\"));
+    QCOMPARE(Drive1()->drive(), QChar(u'c'));
+
+    // "DIR default" can then only store a folder that exists.
+    m_msgs->clear();
+    m_msgs->expectOk();
+    button(QStringLiteral("Command6"))->click();
+    QCOMPARE(m_msgs->texts(), QStringList{u"Quando reiniciar o TAVELIN o default será: C:"_s});
+    QVERIFY(m_prefix->read(tav::paths::Defaults).startsWith("\"cripto  C:\"\r\n"));
+}
+
+void TestForm4::vanishedFolderNotStored()
+{
+    open();
+    button(QStringLiteral("Command1"))->click();
+    QVERIFY(Dir1()->openEntry(QStringLiteral("SUB")));
+    QVERIFY(QDir(m_prefix->host(QStringLiteral("C:\\CRIPTO\\SUB"))).removeRecursively());
+
+    m_msgs->expectOk();
+    button(QStringLiteral("Command6"))->click();
+    QCOMPARE(m_msgs->texts(), QStringList{u"Pasta não encontrada: C:\\CRIPTO\\SUB"_s});
+    QCOMPARE(m_prefix->read(tav::paths::Defaults), kDefaults);
+    QVERIFY(!m_prefix->exists(tav::paths::DefaultsCopy));
+    QCOMPARE(tav::app().CryptFolder, QStringLiteral("C:\\CRIPTO\\"));
+    QCOMPARE(Dir1()->path(), QStringLiteral("C:\\CRIPTO"));
+    QCOMPARE(File1()->files(), (QStringList{u"a.pgp"_s, u"B.PGP"_s}));
+}
+
+void TestForm4::dirDefaultOutsideCp1252_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("Greek") << u"C:\\Ωmega"_s << false;
+    QTest::newRow("Japanese") << u"C:\\DADOS\\文書"_s << false;
+    QTest::newRow("one character outside") << u"C:\\Ação€ŁX"_s << false;
+    QTest::newRow("CP1252 accents and euro") << u"C:\\Ação€"_s << true;
+}
+
+void TestForm4::dirDefaultOutsideCp1252()
+{
+    QFETCH(QString, folder);
+    QFETCH(bool, stored);
+    m_prefix->makeFolder(folder);
+
+    open();
+    button(QStringLiteral("Command2"))->click();
+    QVERIFY(Dir1()->setPath(folder));
+    QCOMPARE(Dir1()->path(), folder);
+    m_msgs->expectOk();
+    button(QStringLiteral("Command7"))->click();
+
+    QCOMPARE(m_msgs->texts().size(), 1);
+    const QString text = m_msgs->texts().first();
+    if (stored) {
+        QCOMPARE(text, u"Quando reiniciar o TAVELIN o default será: "_s + folder);
+        QCOMPARE(tav::app().PlainFolder, folder + u'\\');
+        // The next start finds the same folder.
+        tav::resetAppState();
+        QVERIFY(tav::LoadFolderDefaults());
+        QCOMPARE(tav::app().PlainFolder, folder + u'\\');
+        return;
+    }
+    QVERIFY2(
+        text.startsWith(u"O default não foi gravado em c:\\tavelin\\diretori (o nome da pasta "_s + folder),
+        qPrintable(text));
+    QCOMPARE(m_prefix->read(tav::paths::Defaults), kDefaults);
+    QVERIFY(!m_prefix->exists(tav::paths::DefaultsCopy));
+    QCOMPARE(tav::app().PlainFolder, QStringLiteral("C:\\DADOS\\"));
+}
+
 void TestForm4::doubleClickOnlyReports()
 {
     open();
@@ -639,6 +728,51 @@ void TestForm4::hiddenFilesNeverListed()
     button(QStringLiteral("Command4"))->click();
     QCOMPARE(m_msgs->texts(), QStringList{u"Arquivo não selecionado!!!"_s});
     QVERIFY(m_prefix->exists(tav::paths::SecRing));
+}
+
+void TestForm4::keyringNeverDeleted_data()
+{
+    QTest::addColumn<QString>("cryptFolder");
+    QTest::addColumn<QString>("name");
+    // GnuPG rewrote the keyring during the session and the hidden mark went with the old file.
+    QTest::newRow("pubring.pgp") << u"c:\\tavelin\\"_s << u"pubring.pgp"_s;
+    QTest::newRow("secring.pgp") << u"c:\\tavelin\\"_s << u"secring.pgp"_s;
+    QTest::newRow("through another drive") << u"K:\\"_s << u"pubring.pgp"_s;
+}
+
+void TestForm4::keyringNeverDeleted()
+{
+    QFETCH(QString, cryptFolder);
+    QFETCH(QString, name);
+    m_prefix->write(tav::paths::SecRing, "s");
+    m_prefix->write(tav::paths::PubRing, "p");
+    m_prefix->write(QStringLiteral("c:\\tavelin\\visivel.pgp"), "v");
+    m_prefix->addDrive(u'k', m_prefix->host(tav::paths::InstallFolder));
+    tav::app().CryptFolder = cryptFolder;
+
+    open();
+    QVERIFY(File1()->files().contains(name));
+    File1()->setFileName(name);
+    m_msgs->expectOk();
+    button(QStringLiteral("Command4"))->click();
+
+    tav::SetPathSeparator(Dir1()->path());
+    const QString target = Dir1()->path() + tav::app().PathSep + name;
+    QCOMPARE(m_msgs->texts(),
+             QStringList{u"O arquivo "_s + target +
+                         u" é um chaveiro do programa de criptografia: não pode ser deletado."_s});
+    QCOMPARE(m_msgs->boxes().first().style, tav::OkStyle);
+    QVERIFY(m_prefix->exists(tav::paths::SecRing));
+    QVERIFY(m_prefix->exists(tav::paths::PubRing));
+    QVERIFY(File1()->files().contains(name));
+
+    // Any other file of the folder is deleted as before.
+    m_msgs->clear();
+    File1()->setFileName(QStringLiteral("visivel.pgp"));
+    m_msgs->expectYes();
+    button(QStringLiteral("Command4"))->click();
+    QVERIFY(!m_prefix->exists(QStringLiteral("c:\\tavelin\\visivel.pgp")));
+    QVERIFY(m_prefix->exists(tav::paths::PubRing));
 }
 
 void TestForm4::reopenKeepsCategory()

@@ -1,0 +1,102 @@
+// Screenshots of the windows in the states that show their longest captions, taken from the
+// X server under Xvfb (real windows, the program's font): the main menu with its selection
+// panel open and with help on, the help window, Form3's folder panel, Form2's rename mode, and a
+// message box with a long path.
+//   QT_QPA_PLATFORM=xcb captions_shots FOLDER
+#include "app/form1.h"
+#include "app/state/appstate.h"
+#include "app/state/fixedpaths.h"
+#include "decrypt/form2.h"
+#include "help/form5.h"
+#include "help/onlinehelp.h"
+#include "keys/form3.h"
+#include "platform/paths/winfs.h"
+#include "platform/widgets/classicfont.h"
+#include "platform/widgets/controls.h"
+#include "platform/widgets/messages.h"
+#include "tests/support/scriptedmessages.h"
+#include "tests/support/tempprefix.h"
+
+#include <QApplication>
+#include <QImageWriter>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTest>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace {
+
+bool shoot(QWidget *window, const QString &file)
+{
+    window->show();
+    window->raise();
+    if (!QTest::qWaitForWindowExposed(window))
+        return false;
+    QTest::qWait(300);
+    const QPixmap shot = window->screen()->grabWindow(window->winId());
+    QImageWriter writer(file, "png");
+    const bool saved = writer.write(shot.toImage());
+    if (!saved)
+        std::printf("%s\n", qPrintable(writer.errorString()));
+    std::printf("%s %s\n", saved ? "saved" : "NOT saved", qPrintable(file));
+    return saved;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc != 2)
+        return 2;
+    const QString folder = QString::fromLocal8Bit(argv[1]) + u'/';
+    win::useClassicFont();
+    tavtest::TempPrefix prefix(true);
+    prefix.installFakePgp();
+    prefix.useFakeTerminal();
+    prefix.write(tav::paths::HelpFile, "*selecrip* Escolha o documento a criptografar.*fim*\r\n");
+    tavtest::ScriptedMessages boxes;
+    bool ok = true;
+    {
+        tav::Form1 menu;
+        menu.findChild<QPushButton *>(QStringLiteral("Command1"))->click();
+        ok &= shoot(&menu, folder + QStringLiteral("captions-form1-panel.png"));
+        menu.findChild<QPushButton *>(QStringLiteral("Command2"))->click();
+        menu.Command9Click();
+        menu.helponline(QStringLiteral("*selecrip*"));
+        ok &= shoot(&menu, folder + QStringLiteral("captions-form1-help.png"));
+        ok &= shoot(menu.onlineHelp().form5(), folder + QStringLiteral("captions-form5.png"));
+
+        menu.Command13Click();
+        auto *form3 = static_cast<tav::Form3 *>(menu.existingForm3());
+        form3->Command8Click();
+        form3->findChild<QLineEdit *>(QStringLiteral("Text1"))->setText(QStringLiteral("ORV"));
+        form3->Command3Click();
+        ok &= shoot(form3, folder + QStringLiteral("captions-form3-folder.png"));
+
+        prefix.write(tav::app().CryptFolder + QStringLiteral("carta.pgp"), "cifrado");
+        prefix.write(tav::app().PlainFolder + QStringLiteral("carta.doc"), "antigo");
+        qputenv("FAKEPGP_PLAIN_NAME", "carta.doc");
+        menu.Command12Click();
+        auto *form2 = static_cast<tav::Form2 *>(menu.existingForm2());
+        boxes.expectOk();
+        boxes.expectNo();
+        auto *files = form2->findChild<win::FileList *>(QStringLiteral("File1"));
+        files->refresh();
+        files->activateFile(QStringLiteral("carta.pgp"));
+        ok &= form2->inRenameMode();
+        ok &= shoot(form2, folder + QStringLiteral("captions-form2-rename.png"));
+    }
+    // A message with a long path and the system's reason.
+    const std::unique_ptr<QMessageBox> box = win::makeMessageBox(
+        QStringLiteral("Não foi possível copiar C:\\TAVELIN\\TRAB\\relatorio.doc para C:\\Documentos do "
+                       "escritorio\\Correspondencia recebida\\relatorio.doc (") +
+            win::systemReason(ENOSPC) +
+            QStringLiteral("). O arquivo decriptografado continua em c:\\tavelin\\trab."),
+        win::MbOk, QString());
+    ok &= shoot(box.get(), folder + QStringLiteral("captions-message.png"));
+    return ok && boxes.unexpected().isEmpty() ? 0 : 1;
+}
