@@ -114,7 +114,11 @@ win::Status linkTool(const QString &target, const QString &link)
 
 void installPrefix(const InstallSources &sources)
 {
-    win::Drives::prefix();
+    const QString problem = win::Drives::prefixProblem();
+    if (!problem.isEmpty()) {
+        win::msgBox(problem + QStringLiteral(" A instalação não pôde ser feita."), OkStyle);
+        return;
+    }
     const QString driveC = win::Drives::hostRoot(u'c');
     if (driveC.isEmpty() || !QFileInfo(driveC).isDir()) {
         win::msgBox(QStringLiteral("A unidade C: do TAVELIN não existe em ") + win::Drives::prefix() +

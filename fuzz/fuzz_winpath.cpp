@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QString path = win::fromCp1252(bytes);
     path.remove(QChar(0));
     const QString canon = win::canonicalWinPath(QStringLiteral("C:\\") + path);
-    if (canon.isEmpty() || !canon.startsWith(QStringLiteral("C:\\")) || canon.contains(QStringLiteral("\\..\\")) ||
-        canon.endsWith(QStringLiteral("\\..")))
+    if (canon.isEmpty() || !canon.startsWith(QStringLiteral("C:\\")) ||
+        canon.contains(QStringLiteral("\\..\\")) || canon.endsWith(QStringLiteral("\\..")))
         std::abort();
     const QString host = win::toHost(canon);
     if (host != root && !host.startsWith(root + u'/'))

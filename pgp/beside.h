@@ -5,7 +5,15 @@
 
 #include <QString>
 
+#include <optional>
+#include <sys/types.h>
+
 namespace pgpcmd {
+
+// The file is named ".pgp-tmp-PID-XXXXXX" after the process that writes it. Opening one first
+// removes the stale files of that form in the folder: ours (same user), unchanged for some
+// minutes, their process gone. leftoverMaker gives the PID of such a name, else nullopt.
+std::optional<pid_t> leftoverMaker(const QString &name);
 
 class BesideFile
 {

@@ -5,12 +5,15 @@
 #include "pgp/config.h"
 #include "pgp/console.h"
 #include "pgp/gnupg.h"
+#include "pgp/inputs.h"
+#include "pgp/keyring.h"
 #include "pgp/keyringattrs.h"
 #include "pgp/localtime.h"
 #include "pgp/names.h"
 #include "pgp/options.h"
 #include "pgp/reasons.h"
 #include "pgp/sampling.h"
+#include "pgp/terminaltext.h"
 #include "pgp/title.h"
 #include "pgp/unlock.h"
 #include "platform/paths/cp1252.h"
@@ -36,6 +39,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace pgpcmd {
@@ -68,6 +72,8 @@ struct Session
         if (!h)
             return false;
         home = *h;
+        if (!checkKeyring(publicKeyring(), terminalSafe(shownPath(publicKeyring())), error))
+            return false;
         keyrings.remember(home);
         ctx = openContext(home, error);
         if (!ctx)
@@ -77,6 +83,8 @@ struct Session
             ctx->setPassphraseProvider(&passphrase);
         return true;
     }
+
+    QString publicKeyring() const { return home + QStringLiteral("/pubring.pgp"); }
 };
 
 // GPGME relays every byte between gpg and us through pipes of 64 KiB. On a busy machine each
@@ -147,9 +155,11 @@ gpgme_data_cbs kSourceCallbacks = {sourceRead, nullptr, sourceSeek, nullptr};
 
 bool openSource(const QString &hostPath, FileSource &src, qint64 *size, QString *error)
 {
-    src.fd = ::open(QFile::encodeName(hostPath).constData(), O_RDONLY | O_CLOEXEC);
+    src.fd = openRegularFile(hostPath, terminalSafe(shownPath(hostPath)), error);
     struct stat st;
-    if (src.fd < 0 || ::fstat(src.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (src.fd < 0)
+        return false;
+    if (::fstat(src.fd, &st) != 0) {
         *error = QStringLiteral("não foi possível abrir %1").arg(shownPath(hostPath));
         return false;
     }
@@ -253,11 +263,11 @@ bool mayWrite(const QString &hostPath, const QString &shown, QString *error)
     if (!info.exists() && !info.isSymLink())
         return true;
     if (info.isDir()) {
-        *error = QStringLiteral("%1 é uma pasta").arg(shown);
+        *error = QStringLiteral("%1 é uma pasta").arg(terminalSafe(shown));
         return false;
     }
-    if (!console::askYesNo(QStringLiteral("O arquivo %1 já existe. Substituir").arg(shown))) {
-        *error = QStringLiteral("o arquivo %1 não foi substituído").arg(shown);
+    if (!console::askYesNo(QStringLiteral("O arquivo %1 já existe. Substituir").arg(terminalSafe(shown)))) {
+        *error = QStringLiteral("o arquivo %1 não foi substituído").arg(terminalSafe(shown));
         return false;
     }
     return true;
@@ -317,7 +327,8 @@ int encryptSign(const Options &o)
     const QString source = hostPathOf(o.source, QDir::currentPath());
     const QString target = hostPathOf(o.target, QDir::currentPath());
     if (source.isEmpty() || target.isEmpty())
-        return fail(QStringLiteral("unidade desconhecida em %1").arg(source.isEmpty() ? o.source : o.target));
+        return fail(QStringLiteral("unidade desconhecida em %1")
+                        .arg(source.isEmpty() ? terminalSafe(o.source) : terminalSafe(o.target)));
     FileSource src;
     qint64 size = 0;
     QString error;
@@ -340,7 +351,7 @@ int encryptSign(const Options &o)
     if (!signer)
         return fail(error);
 
-    say(QStringLiteral("Cifrando %1 para a chave:").arg(o.source));
+    say(QStringLiteral("Cifrando %1 para a chave:").arg(terminalSafe(o.source)));
     showKey(*recipient, false);
     say(QStringLiteral("Assinando com a chave:"));
     showKey(*signer, true);
@@ -369,7 +380,7 @@ int encryptSign(const Options &o)
 
     const QFileInfo targetInfo(target);
     if (!QFileInfo(targetInfo.absolutePath()).isDir())
-        return fail(QStringLiteral("a pasta de %1 não existe").arg(o.target));
+        return fail(QStringLiteral("a pasta de %1 não existe").arg(terminalSafe(o.target)));
     if (sameFile(source, target))
         return fail(QStringLiteral("a saída não pode ser o próprio arquivo de origem"));
     if (!mayWrite(target, o.target, &error))
@@ -425,7 +436,7 @@ int encryptSign(const Options &o)
     }
     if (!out.commit(target, &error))
         return fail(error);
-    say(QStringLiteral("Arquivo cifrado e assinado: %1").arg(o.target));
+    say(QStringLiteral("Arquivo cifrado e assinado: %1").arg(terminalSafe(o.target)));
     return 0;
 }
 
@@ -477,7 +488,7 @@ int decrypt(const Options &o)
 {
     const QString message = hostPathOf(o.source, QDir::currentPath());
     if (message.isEmpty())
-        return fail(QStringLiteral("unidade desconhecida em %1").arg(o.source));
+        return fail(QStringLiteral("unidade desconhecida em %1").arg(terminalSafe(o.source)));
     FileSource src;
     qint64 size = 0;
     QString error;
@@ -531,7 +542,7 @@ int decrypt(const Options &o)
         return fail(error);
     if (!out.commit(target, &error))
         return fail(error);
-    say(QStringLiteral("Arquivo decifrado: %1").arg(name));
+    say(QStringLiteral("Arquivo decifrado: %1").arg(terminalSafe(name)));
     return 0;
 }
 
@@ -625,8 +636,7 @@ int generateKey(const Options &o)
     std::optional<QByteArray> passphrase = askNewPassphrase(&error);
     if (!passphrase)
         return fail(error);
-    s.passphrase.setFixed(*passphrase);
-    console::wipe(*passphrase);
+    s.passphrase.setFixed(std::move(*passphrase));
 
     say(QStringLiteral("Gerando as chaves..."));
     const Kind kind = kinds[choice - 1];
@@ -656,7 +666,7 @@ int exportArmored(const Options &o)
     const QString shown = o.target + QStringLiteral(".asc");
     const QString target = hostPathOf(shown, QDir::currentPath());
     if (target.isEmpty())
-        return fail(QStringLiteral("unidade desconhecida em %1").arg(o.target));
+        return fail(QStringLiteral("unidade desconhecida em %1").arg(terminalSafe(o.target)));
     Session s;
     QString error;
     if (!s.open(&error, false))
@@ -669,9 +679,9 @@ int exportArmored(const Options &o)
         return fail(error);
     const QFileInfo info(target);
     if (!QFileInfo(info.absolutePath()).isDir())
-        return fail(QStringLiteral("a pasta de %1 não existe").arg(shown));
+        return fail(QStringLiteral("a pasta de %1 não existe").arg(terminalSafe(shown)));
     if (info.isDir())
-        return fail(QStringLiteral("%1 é uma pasta").arg(shown));
+        return fail(QStringLiteral("%1 é uma pasta").arg(terminalSafe(shown)));
 
     BesideFile out(info.absolutePath());
     if (!out.open(&error))
@@ -685,7 +695,7 @@ int exportArmored(const Options &o)
         return fail(QStringLiteral("o GnuPG não exportou a chave"));
     if (!out.commit(target, &error))
         return fail(error);
-    say(QStringLiteral("Chave pública gravada em %1").arg(shown));
+    say(QStringLiteral("Chave pública gravada em %1").arg(terminalSafe(shown)));
     return 0;
 }
 
@@ -747,11 +757,27 @@ bool offerCertification(Session &s, const GpgME::Key &key)
     }
 }
 
+// Why an import wrote nothing, when the cause was the keyring and not the file: a full disk,
+// or a keyring gpg could not write. Empty otherwise.
+QString importWriteFailure(Session &s)
+{
+    GpgME::Data diagnostics;
+    s.ctx->getAuditLog(diagnostics, GpgME::Context::DiagnosticAuditLog);
+    const QString cause = keyringWriteFailure(QByteArray::fromStdString(diagnostics.toString()));
+    if (cause.isEmpty())
+        return {};
+    struct statvfs fs;
+    const bool full = ::statvfs(QFile::encodeName(s.home).constData(), &fs) == 0 && fs.f_bavail == 0;
+    const QString ring = shownPath(s.publicKeyring());
+    return full ? QStringLiteral("o disco de %1 está cheio").arg(ring)
+                : QStringLiteral("o GnuPG não conseguiu gravar o chaveiro %1 (%2)").arg(ring, cause);
+}
+
 int addKeys(const Options &o)
 {
     const QString path = hostPathOf(o.source, QDir::currentPath());
     if (path.isEmpty())
-        return fail(QStringLiteral("unidade desconhecida em %1").arg(o.source));
+        return fail(QStringLiteral("unidade desconhecida em %1").arg(terminalSafe(o.source)));
     FileSource src;
     qint64 size = 0;
     QString error;
@@ -761,13 +787,20 @@ int addKeys(const Options &o)
     if (!s.open(&error))
         return fail(error);
 
+    // GnuPG tells a keyring it cannot write only on its stderr; GPGME keeps that for us.
+    s.ctx->setFlag("diagnostics", "1");
     GpgME::Data data(src.fd);
     const GpgME::ImportResult result = s.ctx->importKeys(data);
     if (result.error())
         return fail(QStringLiteral("não foi possível ler as chaves de %1: %2")
-                        .arg(o.source, reasonText(result.error(), Doing::AddingKeys)));
-    if (result.numConsidered() == 0)
-        return fail(QStringLiteral("nenhuma chave encontrada em %1").arg(o.source));
+                        .arg(terminalSafe(o.source), reasonText(result.error(), Doing::AddingKeys)));
+    if (result.numConsidered() == 0) {
+        const QString failure = importWriteFailure(s);
+        if (!failure.isEmpty())
+            return fail(QStringLiteral("as chaves de %1 não foram acrescentadas: %2")
+                            .arg(terminalSafe(o.source), failure));
+        return fail(QStringLiteral("nenhuma chave encontrada em %1").arg(terminalSafe(o.source)));
+    }
 
     bool certified = true;
     for (const GpgME::Import &imp : result.imports()) {
@@ -812,37 +845,39 @@ int addKeys(const Options &o)
     return result.notImported() > 0 || !certified ? 1 : 0;
 }
 
-int removeKey(const Options &o)
+enum class Removal
 {
-    Session s;
-    QString error;
-    if (!s.open(&error))
-        return fail(error);
-    const std::vector<GpgME::Key> keys = listKeys(*s.ctx, KeySet::PublicWithSecret, &error);
-    if (!error.isEmpty())
-        return fail(error);
-    const std::optional<GpgME::Key> key = chooseKey(keys, o.userId, false, &error);
-    if (!key)
-        return fail(error);
-    const QByteArray fpr(key->primaryFingerprint());
-    const bool hasSecret = key->hasSecret();
+    Removed,
+    Declined,
+    Failed,
+};
 
-    showKey(*key, false);
-    if (!console::askYesNo(QStringLiteral("Remover esta chave do chaveiro")))
-        return fail(QStringLiteral("nada foi removido"));
+// Asks about one key (once more for a secret part) and removes it.
+Removal removeOneKey(const GpgME::Key &key, QString *why)
+{
+    const QByteArray fpr(key.primaryFingerprint());
+    const bool hasSecret = key.hasSecret();
+    if (!console::askYesNo(QStringLiteral("Remover esta chave do chaveiro"))) {
+        *why = QStringLiteral("nada foi removido");
+        return Removal::Declined;
+    }
     if (hasSecret) {
         say(QStringLiteral(
             "Esta chave tem parte secreta: sem ela não será mais possível decifrar o que foi cifrado "
             "para ela nem assinar com ela."));
-        if (!console::askYesNo(QStringLiteral("Remover também a parte secreta")))
-            return fail(QStringLiteral("nada foi removido (a parte pública só sai junto com a secreta)"));
+        if (!console::askYesNo(QStringLiteral("Remover também a parte secreta"))) {
+            *why = QStringLiteral("nada foi removido (a parte pública só sai junto com a secreta)");
+            return Removal::Declined;
+        }
     }
 
     // gpgmepp's deleteKey reports success for a key with a secret part and deletes nothing;
     // the C call with both flags does the work.
     gpgme_ctx_t c = nullptr;
-    if (gpgme_new(&c) != 0)
-        return fail(QStringLiteral("não foi possível iniciar o GPGME"));
+    if (gpgme_new(&c) != 0) {
+        *why = QStringLiteral("não foi possível iniciar o GPGME");
+        return Removal::Failed;
+    }
     gpgme_key_t k = nullptr;
     gpgme_error_t err = gpgme_set_pinentry_mode(c, GPGME_PINENTRY_MODE_LOOPBACK);
     if (!err)
@@ -852,10 +887,51 @@ int removeKey(const Options &o)
     if (k)
         gpgme_key_unref(k);
     gpgme_release(c);
-    if (err)
-        return fail(QStringLiteral("não foi possível remover a chave: %1").arg(reason(GpgME::Error(err))));
+    if (err) {
+        *why = QStringLiteral("não foi possível remover a chave: %1").arg(reason(GpgME::Error(err)));
+        return Removal::Failed;
+    }
     say(QStringLiteral("Chave removida."));
-    return 0;
+    return Removal::Removed;
+}
+
+int removeKey(const Options &o)
+{
+    Session s;
+    QString error;
+    if (!s.open(&error))
+        return fail(error);
+    const std::vector<GpgME::Key> keys = listKeys(*s.ctx, KeySet::PublicWithSecret, &error);
+    if (!error.isEmpty())
+        return fail(error);
+    const std::vector<GpgME::Key> found = matchingKeys(keys, o.userId);
+    if (found.size() <= 1) {
+        const std::optional<GpgME::Key> key = chooseKey(keys, o.userId, false, &error);
+        if (!key)
+            return fail(error);
+        showKey(*key, false);
+        return removeOneKey(*key, &error) == Removal::Removed ? 0 : fail(error);
+    }
+    // Two keys of one user ID (an impostor's copy beside the partner's): the program only
+    // knows user IDs, so here each key is shown with what tells it apart and asked about.
+    say(QStringLiteral("\"%1\" corresponde a %2 chaves; cada uma é mostrada a seguir.")
+            .arg(terminalSafe(o.userId))
+            .arg(found.size()));
+    int removed = 0;
+    bool failed = false;
+    for (const GpgME::Key &key : found) {
+        say(QString());
+        for (const QString &line : keyDetailLines(key, false))
+            say(line);
+        const Removal r = removeOneKey(key, &error);
+        removed += r == Removal::Removed ? 1 : 0;
+        if (r == Removal::Failed) {
+            failed = true;
+            fail(error);
+        }
+    }
+    say(QStringLiteral("%1 de %2 chaves removida(s).").arg(removed).arg(found.size()));
+    return removed > 0 && !failed ? 0 : 1;
 }
 
 bool isInteractive(Action action)
@@ -904,6 +980,7 @@ int run(const QStringList &args)
         console::prompt(usageText());
         return args.isEmpty() ? 2 : 0;
     }
+    console::keepSecretsOutOfDumps();
     console::installInterruptCleanup();
     showWindowTitle(o);
     adoptDosTimeZone();

@@ -1,8 +1,14 @@
 #include "pgp/console.h"
 
+#include "pgp/terminaltext.h"
+
+#include <QList>
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -72,23 +78,50 @@ bool stderrIsTerminal()
     return ::isatty(STDERR_FILENO) == 1;
 }
 
+// Our own line ends stay; every other control in the text, and every bidirectional control,
+// is shown instead of acted on.
+static QByteArray forTerminal(const QString &text)
+{
+    QString out;
+    bool first = true;
+    for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
+        if (!first)
+            out += QLatin1Char('\n');
+        first = false;
+        out += terminalSafe(line);
+    }
+    return out.toLocal8Bit();
+}
+
 void say(const QString &text)
 {
-    const QByteArray bytes = (text + QLatin1Char('\n')).toLocal8Bit();
+    const QByteArray bytes = forTerminal(text + QLatin1Char('\n'));
     writeAll(STDERR_FILENO, bytes.constData(), size_t(bytes.size()));
 }
 
 void prompt(const QString &text)
 {
-    const QByteArray bytes = text.toLocal8Bit();
+    const QByteArray bytes = forTerminal(text);
     writeAll(STDERR_FILENO, bytes.constData(), size_t(bytes.size()));
 }
 
-std::optional<QByteArray> readLine()
+void setWindowTitle(const QString &title)
 {
-    // Byte by byte: no buffer of ours holds input beyond the line (a passphrase may follow),
-    // and the few lines we ever read make the cost irrelevant.
+    // The one escape sequence we send ourselves; what goes inside it is made harmless first.
+    const QByteArray bytes = "\x1b]0;" + forTerminal(title) + '\x07';
+    writeAll(STDERR_FILENO, bytes.constData(), size_t(bytes.size()));
+}
+
+namespace {
+
+// Byte by byte: no buffer of ours holds input beyond the line (a passphrase may follow),
+// and the few lines we ever read make the cost irrelevant. For a secret the buffer grows
+// by hand, wiping the old one, so that no reallocation leaves a piece of it behind.
+std::optional<QByteArray> readLineInto(bool secret)
+{
     QByteArray line;
+    if (secret)
+        line.reserve(256);
     for (;;) {
         char c = 0;
         const ssize_t n = ::read(STDIN_FILENO, &c, 1);
@@ -101,23 +134,38 @@ std::optional<QByteArray> readLine()
         }
         if (c == '\n')
             break;
+        if (secret && line.size() + 1 >= line.capacity()) {
+            QByteArray bigger;
+            bigger.reserve(line.capacity() * 2);
+            bigger.append(line);
+            wipe(line);
+            line.swap(bigger);
+        }
         line.append(c);
+        c = 0;
     }
     if (line.endsWith('\r'))
         line.chop(1);
     return line;
 }
 
+} // namespace
+
+std::optional<QByteArray> readLine()
+{
+    return readLineInto(false);
+}
+
 std::optional<QByteArray> readSecret(const QString &promptText)
 {
     prompt(promptText);
     if (!stdinIsTerminal())
-        return readLine();
+        return readLineInto(true);
 
     if (!g_quietRun && tcgetattr(STDIN_FILENO, &g_savedTerminal) != 0)
-        return readLine();
+        return readLineInto(true);
     setEcho(false, true);
-    std::optional<QByteArray> secret = readLine();
+    std::optional<QByteArray> secret = readLineInto(true);
     restoreRunEcho();
     return secret;
 }
@@ -172,9 +220,22 @@ void holdWindow()
 
 void wipe(QByteArray &secret)
 {
-    if (!secret.isEmpty())
-        std::memset(secret.data(), 0, size_t(secret.size()));
+    // In place, through the shared buffer: data() would first copy a buffer shared with
+    // another QByteArray and wipe only the copy. Every holder of the buffer holds the same
+    // secret, and each is done with it once it is wiped.
+    if (!secret.isEmpty() && secret.data_ptr().isMutable())
+        ::explicit_bzero(const_cast<char *>(secret.constData()), size_t(secret.capacity()));
     secret.clear();
+}
+
+void keepSecretsOutOfDumps()
+{
+    // No core file, and no ptrace or /proc/PID/mem from other processes of the user: a
+    // passphrase is in our memory while GnuPG takes it. GnuPG's own processes are started
+    // by exec and get their usual state back.
+    const struct rlimit none = {0, 0};
+    ::setrlimit(RLIMIT_CORE, &none);
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
 }
 
 void installInterruptCleanup()

@@ -17,6 +17,8 @@ bool stderrIsTerminal();
 void say(const QString &text);
 // Text without a line end, flushed: the start of an answer line.
 void prompt(const QString &text);
+// The terminal window's title (an xterm escape sequence), the text in it neutralised.
+void setWindowTitle(const QString &title);
 
 // One line of standard input without its line end (LF or CR LF); nullopt at end of input.
 std::optional<QByteArray> readLine();
@@ -38,8 +40,12 @@ bool askYesNo(const QString &question);
 // close before the user has read the outcome.
 void holdWindow();
 
-// Wipe a secret before its memory goes back.
+// Wipe a secret before its memory goes back: the whole buffer, in place, also when other
+// QByteArrays share it (they hold the same secret and are wiped with it).
 void wipe(QByteArray &secret);
+
+// No core dump of this process, and no reading of its memory by other processes.
+void keepSecretsOutOfDumps();
 
 // On interrupt, hangup or termination: put the terminal's echo back and remove the file being
 // written, then die of the same signal. Install once at start.

@@ -2,6 +2,7 @@
 
 #include "pgp/console.h"
 #include "pgp/reasons.h"
+#include "pgp/terminaltext.h"
 #include "platform/paths/drives.h"
 
 #include <gpgme++/engineinfo.h>
@@ -41,6 +42,14 @@ std::optional<QString> prepareHome(QString *error)
 {
     const QByteArray raw = qgetenv("PGPPATH");
     const QString given = raw.isEmpty() ? QStringLiteral("c:\\tavelin") : QString::fromLocal8Bit(raw);
+    // A host path needs no prefix: we neither make one nor look at it.
+    if (!given.startsWith(QLatin1Char('/'))) {
+        const QString problem = win::Drives::prefixProblem();
+        if (!problem.isEmpty()) {
+            *error = problem;
+            return std::nullopt;
+        }
+    }
     QString home = win::toHost(given);
     if (home.isEmpty()) {
         *error = QStringLiteral("PGPPATH aponta para uma unidade que não existe: %1").arg(given);
@@ -76,6 +85,8 @@ std::optional<QString> prepareHome(QString *error)
 
 QString shownPath(const QString &hostPath)
 {
+    if (!win::Drives::prefixExists())
+        return hostPath;
     const QString w = win::toWin(hostPath);
     return w.isEmpty() ? hostPath : w;
 }
@@ -157,24 +168,51 @@ KeyCandidate toCandidate(const GpgME::Key &key)
     return c;
 }
 
-std::optional<GpgME::Key> chooseKey(const std::vector<GpgME::Key> &keys, const QString &query, bool secret,
-                                    QString *error)
+std::vector<GpgME::Key> matchingKeys(const std::vector<GpgME::Key> &keys, const QString &query)
 {
     QList<KeyCandidate> candidates;
     for (const GpgME::Key &key : keys)
         candidates << toCandidate(key);
-    const KeyMatch m = matchKey(candidates, query);
-    if (m.kind == KeyMatch::Unique)
-        return keys[size_t(m.keys.first())];
-    if (m.kind == KeyMatch::None) {
-        *error = QStringLiteral("nenhuma chave %1 corresponde a \"%2\"")
-                     .arg(secret ? QStringLiteral("secreta") : QStringLiteral("pública"), query);
+    std::vector<GpgME::Key> found;
+    for (qsizetype i : matchKey(candidates, query).keys)
+        found.push_back(keys[size_t(i)]);
+    return found;
+}
+
+QString fingerprintText(const GpgME::Key &key)
+{
+    const QString hex = utf8(key.primaryFingerprint()).toUpper();
+    QStringList groups;
+    for (qsizetype at = 0; at < hex.size(); at += 4)
+        groups << hex.mid(at, 4);
+    return groups.join(QLatin1Char(' '));
+}
+
+QStringList keyDetailLines(const GpgME::Key &key, bool secret)
+{
+    QStringList lines = keyLines(toListed(key), secret);
+    lines << QStringLiteral("      ID 0x%1, impressão digital %2")
+                 .arg(utf8(key.subkey(0).keyID()).toUpper(), fingerprintText(key));
+    return lines;
+}
+
+std::optional<GpgME::Key> chooseKey(const std::vector<GpgME::Key> &keys, const QString &query, bool secret,
+                                    QString *error)
+{
+    const std::vector<GpgME::Key> found = matchingKeys(keys, query);
+    if (found.size() == 1)
+        return found.front();
+    if (found.empty()) {
+        *error =
+            QStringLiteral("nenhuma chave %1 corresponde a \"%2\"")
+                .arg(secret ? QStringLiteral("secreta") : QStringLiteral("pública"), terminalSafe(query));
         return std::nullopt;
     }
-    QString text =
-        QStringLiteral("\"%1\" corresponde a mais de uma chave; use o identificador exato:").arg(query);
-    for (qsizetype i : m.keys)
-        text += QLatin1Char('\n') + keyLines(toListed(keys[size_t(i)]), secret).join(QLatin1Char('\n'));
+    QString text = QStringLiteral("\"%1\" corresponde a mais de uma chave; use o identificador exato "
+                                  "(0x e o ID da chave):")
+                       .arg(terminalSafe(query));
+    for (const GpgME::Key &key : found)
+        text += QLatin1Char('\n') + keyDetailLines(key, secret).join(QLatin1Char('\n'));
     *error = text;
     return std::nullopt;
 }
@@ -189,34 +227,42 @@ bool isBadPassphrase(const GpgME::Error &err)
     return err.code() == GPG_ERR_BAD_PASSPHRASE;
 }
 
+void PassphrasePrompt::setFixed(QByteArray &&passphrase)
+{
+    if (fixed_)
+        console::wipe(*fixed_);
+    fixed_.reset();
+    if (!passphrase.isEmpty())
+        fixed_ = std::move(passphrase);
+}
+
 char *PassphrasePrompt::getPassphrase(const char *useridHint, const char *, bool, bool &canceled)
 {
     ++asked_;
-    QByteArray secret;
-    if (fixed_) {
-        secret = *fixed_;
-    } else {
+    // One buffer, never copied by us: the fixed passphrase itself, or the one just typed.
+    std::optional<QByteArray> typed;
+    const QByteArray *secret = fixed_ ? &*fixed_ : nullptr;
+    if (!secret) {
         // The hint is "LONGKEYID user id"; the user knows the key by its user ID.
         QString who = utf8(useridHint);
         const qsizetype space = who.indexOf(QLatin1Char(' '));
         if (space > 0)
             who = who.mid(space + 1);
-        std::optional<QByteArray> typed =
-            console::readSecret(QStringLiteral("Senha da chave \"%1\": ").arg(printableUserId(who)));
+        typed = console::readSecret(QStringLiteral("Senha da chave \"%1\": ").arg(printableUserId(who)));
         if (!typed) {
             canceled = canceled_ = true;
             return nullptr;
         }
-        secret = *typed;
-        console::wipe(*typed);
+        secret = &*typed;
     }
     // GPGME takes the copy, writes it to GnuPG and wipes and frees it.
-    char *copy = static_cast<char *>(std::malloc(size_t(secret.size()) + 1));
+    char *copy = static_cast<char *>(std::malloc(size_t(secret->size()) + 1));
     if (copy) {
-        std::memcpy(copy, secret.constData(), size_t(secret.size()));
-        copy[secret.size()] = '\0';
+        std::memcpy(copy, secret->constData(), size_t(secret->size()));
+        copy[secret->size()] = '\0';
     }
-    console::wipe(secret);
+    if (typed)
+        console::wipe(*typed);
     canceled = false;
     return copy;
 }

@@ -41,7 +41,14 @@ ListedKey toListed(const GpgME::Key &key);
 KeyCandidate toCandidate(const GpgME::Key &key);
 QString utf8(const char *text);
 
-// Resolve a key argument among keys; on failure the message names the candidates.
+// The keys a key argument names, by the rules of matchKey: none, one, or several.
+std::vector<GpgME::Key> matchingKeys(const std::vector<GpgME::Key> &keys, const QString &query);
+// A key's listing lines followed by its long key ID and its fingerprint: what tells apart two
+// keys of the same user ID.
+QStringList keyDetailLines(const GpgME::Key &key, bool secret);
+
+// Resolve a key argument among keys; on failure the message names the candidates, each with
+// its key ID, which identifies it exactly.
 std::optional<GpgME::Key> chooseKey(const std::vector<GpgME::Key> &keys, const QString &query, bool secret,
                                     QString *error);
 
@@ -57,7 +64,13 @@ public:
     char *getPassphrase(const char *useridHint, const char *description, bool previousWasBad,
                         bool &canceled) override;
 
-    void setFixed(const QByteArray &passphrase) { fixed_ = passphrase; }
+    PassphrasePrompt() = default;
+    PassphrasePrompt(const PassphrasePrompt &) = delete;
+    PassphrasePrompt &operator=(const PassphrasePrompt &) = delete;
+    ~PassphrasePrompt() override { setFixed({}); }
+    // Takes the passphrase (the caller's buffer is left empty); an empty one ends the fixed
+    // passphrase, wiping it.
+    void setFixed(QByteArray &&passphrase);
     int asked() const { return asked_; }
     bool canceled() const { return canceled_; }
     void resetCounters()

@@ -65,7 +65,9 @@ QString hostPathOf(const QString &argument, const QString &currentFolder)
         return win::toHost(argument);
     QString relative = argument;
     relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return QDir::cleanPath(QDir(currentFolder).absoluteFilePath(relative));
+    // Joined by hand: QDir takes a name that begins with ':' for one of Qt's resources and
+    // would hand it back as it is, which no file call of ours then finds where it should.
+    return QDir::cleanPath(currentFolder + QLatin1Char('/') + relative);
 }
 
 } // namespace pgpcmd

@@ -48,7 +48,7 @@ void showWindowTitle(const Options &o)
     const QString title = windowTitle(o);
     if (title.isEmpty() || !console::stderrIsTerminal())
         return;
-    console::prompt(QStringLiteral("\x1b]0;") + title + QLatin1Char('\x07'));
+    console::setWindowTitle(title);
 }
 
 } // namespace pgpcmd

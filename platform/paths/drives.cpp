@@ -20,6 +20,7 @@ struct State
 {
     QString prefix;
     std::optional<QStringList> mountRoots;
+    QString problem; // why the prefix folder was left alone; empty when it is ours
     QChar currentDrive = u'C';
     QHash<QChar, QString> current; // upper-case letter -> canonical folder
 };
@@ -39,6 +40,24 @@ QString defaultPrefix()
     if (data.isEmpty())
         data = QDir::homePath() + QStringLiteral("/.local/share");
     return QDir::cleanPath(data + QStringLiteral("/tavelin"));
+}
+
+// A folder named by TAVELIN_PREFIX that already holds other things (a home, a project) is
+// not ours to lock down to 0700 or fill with drive_c and dosdevices.
+QString foreignFolderProblem(const QString &root)
+{
+    const QFileInfo info(root);
+    if (!info.exists() && !info.isSymLink())
+        return {};
+    if (!info.isDir())
+        return QStringLiteral("%1 (TAVELIN_PREFIX) não é uma pasta").arg(root);
+    const QDir dir(root);
+    if (dir.exists(QStringLiteral("drive_c")) || dir.exists(QStringLiteral("dosdevices")) ||
+        dir.isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        return {};
+    return QStringLiteral("a pasta %1 (TAVELIN_PREFIX) não é um prefixo do TAVELIN: não está vazia e "
+                          "não tem drive_c nem dosdevices. Indique uma pasta nova ou vazia.")
+        .arg(root);
 }
 
 void ensurePrefix(const QString &root)
@@ -187,9 +206,25 @@ QString Drives::prefix()
     State &s = state();
     if (s.prefix.isEmpty()) {
         s.prefix = defaultPrefix();
-        ensurePrefix(s.prefix);
+        s.problem = foreignFolderProblem(s.prefix);
+        if (s.problem.isEmpty())
+            ensurePrefix(s.prefix);
     }
     return s.prefix;
+}
+
+QString Drives::prefixProblem()
+{
+    prefix();
+    return state().problem;
+}
+
+bool Drives::prefixExists()
+{
+    const State &s = state();
+    if (!s.prefix.isEmpty())
+        return s.problem.isEmpty();
+    return QFileInfo(defaultPrefix() + QStringLiteral("/dosdevices")).isDir();
 }
 
 void Drives::reset()

@@ -16,6 +16,12 @@ public:
     // (~/.local/share/tavelin). Created with mode 0700, with the three default drive links,
     // on first use.
     static QString prefix();
+    // Why the prefix folder cannot be used, or empty: an existing folder that is not empty and
+    // has neither drive_c nor dosdevices is some other folder, and is left as it is (no mode
+    // change, nothing made in it; no drive then resolves).
+    static QString prefixProblem();
+    // Whether the prefix is there already, without making it (a caller that only shows paths).
+    static bool prefixExists();
     // Forget everything cached (prefix, current folders); the next call reads the
     // environment again. For tests and for a second prefix in one process.
     static void reset();

@@ -93,14 +93,37 @@ void splitPattern(const QString &winPattern, QString *folder, QString *pattern)
     *pattern = p.mid(cut + 1);
 }
 
+} // namespace
+
+int parseDosAttrib(QByteArrayView text)
+{
+    qsizetype at = text.startsWith("0x") || text.startsWith("0X") ? 2 : 0;
+    unsigned value = 0;
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        int digit = -1;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        if (digit < 0)
+            break;
+        value = ((value << 4) | unsigned(digit)) & 0xFFFFu;
+    }
+    return int(value);
+}
+
+namespace {
+
 int readDosAttrib(const QByteArray &host)
 {
     char buf[32];
     const ssize_t n = ::lgetxattr(host.constData(), kAttrName, buf, sizeof buf - 1);
     if (n <= 0)
         return 0;
-    buf[n] = '\0';
-    return int(std::strtol(buf, nullptr, 16));
+    return parseDosAttrib(QByteArrayView(buf, n));
 }
 
 int hostAttributesOf(const QByteArray &host, const char *name, const struct stat &st)
@@ -333,11 +356,8 @@ QStringList listHostFolder(const QString &hostFolder, const QString &patterns, S
             full.append(n);
             char buf[32];
             const ssize_t len = ::lgetxattr(full.constData(), kAttrName, buf, sizeof buf - 1);
-            if (len > 0) {
-                buf[len] = '\0';
-                if (std::strtol(buf, nullptr, 16) & (Hidden | System))
-                    continue;
-            }
+            if (len > 0 && (parseDosAttrib(QByteArrayView(buf, len)) & (Hidden | System)))
+                continue;
         }
         found.append(std::move(name));
     }

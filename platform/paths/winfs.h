@@ -42,6 +42,12 @@ enum Attribute : int
     Archive = 0x20,
 };
 
+// The attributes in the text of user.DOSATTRIB: hex digits, "0x" first or not ("0x22" as Wine
+// writes it; Samba may follow the text with a NUL and binary data). Reading stops at the first
+// byte that is not a hex digit; only the 16 bits DOS has are kept, however many digits there
+// are. 0 when there are none.
+int parseDosAttrib(QByteArrayView text);
+
 enum class Kind
 {
     File,

@@ -78,6 +78,7 @@ private Q_SLOTS:
     void linkRefreshed();
     void folderInPlaceOfLink();
     void missingTemplateReported();
+    void foreignFolderRefused();
     void repositoryTemplate();
     void defaultSourcesFromBuildTree();
     void homeLink_data();
@@ -227,6 +228,33 @@ void TestInstaller::missingTemplateReported()
     QCOMPARE(boxes.boxes().size(), 1);
     QVERIFY(boxes.texts().at(0).contains(QStringLiteral("nowhere")));
     QVERIFY(boxes.unexpected().isEmpty());
+}
+
+void TestInstaller::foreignFolderRefused()
+{
+    // TAVELIN_PREFIX names a folder of other files: said so, and the folder left as it was.
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QStringLiteral("/projeto");
+    writeHost(folder + QStringLiteral("/notas.txt"), "minhas notas\n");
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                              QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                              QFile::ExeOther));
+    const QFileDevice::Permissions before = QFileInfo(folder).permissions();
+    qputenv("TAVELIN_PREFIX", QFile::encodeName(folder));
+    win::Drives::reset();
+    Sources src;
+    ScriptedMessages boxes;
+    boxes.expectOk();
+    tav::installPrefix(src.sources());
+    qunsetenv("TAVELIN_PREFIX");
+    win::Drives::reset();
+    QCOMPARE(boxes.boxes().size(), 1);
+    QVERIFY2(boxes.texts().at(0).contains(QStringLiteral("TAVELIN_PREFIX")) &&
+                 boxes.texts().at(0).contains(folder),
+             qPrintable(boxes.texts().at(0)));
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("notas.txt")});
+    QCOMPARE(QFileInfo(folder).permissions(), before);
 }
 
 void TestInstaller::repositoryTemplate()

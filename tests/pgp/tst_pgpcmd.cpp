@@ -421,6 +421,10 @@ void TestPgpCmd::hostPathOf_data()
     QTest::newRow("relative up") << "../x.pgp"
                                  << ""
                                  << "/w/x.pgp";
+    // A leading ':' is a name like any other here, not one of Qt's resource paths.
+    QTest::newRow("relative, colon first") << ":c:\\carta.pgp"
+                                           << ""
+                                           << "/w/trab/:c:/carta.pgp";
 }
 
 void TestPgpCmd::hostPathOf()

@@ -98,6 +98,8 @@ private Q_SLOTS:
     void sameFolder();
     void reasonsInPortuguese_data();
     void reasonsInPortuguese();
+    void parseDosAttrib_data();
+    void parseDosAttrib();
 
 private:
     bool requireXattrs();
@@ -384,6 +386,28 @@ void TestWinFs::removeRefusesReadOnly()
     QVERIFY(fs::remove(QStringLiteral("C:\\dados\\FIXO.DOC")));
     QVERIFY(!QFileInfo::exists(c(QStringLiteral("dados/fixo.doc"))));
     QVERIFY(!fs::remove(QStringLiteral("C:\\dados\\fixo.doc")));
+}
+
+void TestWinFs::parseDosAttrib_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("attributes");
+    QTest::newRow("Wine") << QByteArray("0x22") << 0x22;
+    QTest::newRow("upper case") << QByteArray("0X2A") << 0x2A;
+    QTest::newRow("without 0x") << QByteArray("21") << 0x21;
+    QTest::newRow("Samba, NUL and binary after") << QByteArray("0x2\0\x04\xff", 6) << 0x2;
+    QTest::newRow("empty") << QByteArray() << 0;
+    QTest::newRow("not a number") << QByteArray("oculto") << 0;
+    QTest::newRow("sign") << QByteArray("-0x1") << 0;
+    // Too many digits: the 16 bits DOS has, not a wrapped or saturated value with every bit.
+    QTest::newRow("overflow") << QByteArray("0xFFFFFFFFFFFFFFFFFFFF0022") << 0x0022;
+}
+
+void TestWinFs::parseDosAttrib()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, attributes);
+    QCOMPARE(win::fs::parseDosAttrib(text), attributes);
 }
 
 void TestWinFs::length()

@@ -1,0 +1,476 @@
+// The pgp command against hostile surroundings, with real GnuPG in short temporary homes: a
+// damaged keyring, a keyring that cannot be written, inputs that are not regular files, names
+// that carry terminal controls, and leftovers of a run that was killed.
+//
+// Arguments and expectations are literals throughout; this file lets them become QStrings.
+#undef QT_NO_CAST_FROM_ASCII
+#include "tests/support/runprocess.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/stat.h>
+
+namespace {
+
+using Result = tavtest::ProcessRun;
+
+const QString kAna = "Ana Souza <ana@x.com.br>";
+const QString kBruno = "Bruno Lima <bruno@y.com>";
+const QString kCaio = "Caio Prado <caio@x.com.br>";
+const QByteArray kCaioPass = "senha do Caio";
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+class TestPgpHostile : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void cleanup();
+    void damagedKeyring_data();
+    void damagedKeyring();
+    void damagedKeyringListingScript();
+    void keyringNotWritten();
+    void notRegularInput_data();
+    void notRegularInput();
+    void controlsInNames_data();
+    void controlsInNames();
+    void sameUserIdTwice();
+    void passphraseWipedNoCoreDump();
+    void hostHomeMakesNoPrefix();
+    void foreignPrefixRefused();
+    void killedRunLeftover_data();
+    void killedRunLeftover();
+
+private:
+    Result pgp(const QStringList &args, const QByteArray &input = {}, const QString &cwd = {},
+               const QProcessEnvironment &extra = {});
+    Result gpg(const QString &home, const QStringList &args, const QByteArray &input = {});
+    // Starts pgp in folder with its standard error to read, the agent having forgotten every
+    // passphrase, so that a passphrase is asked.
+    void startWithoutCachedPassphrase(QProcess &run, const QStringList &args, const QString &folder);
+
+    QTemporaryDir m_prefix;
+    QString m_home;
+    QString m_partner;
+    QString m_pgp;
+    QString m_work;
+    QByteArray m_goodRing;
+    QString m_partnerKey; // Bruno's public key, armoured, for -ka
+};
+
+Result TestPgpHostile::pgp(const QStringList &args, const QByteArray &input, const QString &cwd,
+                           const QProcessEnvironment &extra)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PGPPATH", m_home);
+    env.insert("TAVELIN_PREFIX", m_prefix.path());
+    env.remove("GNUPGHOME");
+    for (const QString &key : extra.keys())
+        env.insert(key, extra.value(key));
+    // A command that hangs is ended by timeout (status 124), not by the test's own limit.
+    return tavtest::runProcess("timeout", QStringList{"60"} << m_pgp << args, input, env,
+                               cwd.isEmpty() ? m_work : cwd);
+}
+
+Result TestPgpHostile::gpg(const QString &home, const QStringList &args, const QByteArray &input)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("GNUPGHOME");
+    return tavtest::runProcess("gpg",
+                               QStringList{"--homedir", home, "--batch", "--yes", "--pinentry-mode",
+                                           "loopback", "--passphrase", ""} +
+                                   args,
+                               input, env, m_work);
+}
+
+void TestPgpHostile::startWithoutCachedPassphrase(QProcess &run, const QStringList &args,
+                                                  const QString &folder)
+{
+    QProcess agent;
+    agent.start("gpg-connect-agent", {"--homedir", m_home, "RELOADAGENT", "/bye"});
+    agent.waitForFinished(60000);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PGPPATH", m_home);
+    env.insert("TAVELIN_PREFIX", m_prefix.path());
+    env.remove("GNUPGHOME");
+    run.setProcessEnvironment(env);
+    run.setWorkingDirectory(folder);
+    run.setReadChannel(QProcess::StandardError);
+    run.start(m_pgp, args);
+}
+
+void TestPgpHostile::initTestCase()
+{
+    m_pgp = qEnvironmentVariable("TAVELIN_BUILD_DIR") + "/pgp/pgp";
+    QVERIFY2(QFileInfo(m_pgp).isExecutable(), qPrintable(m_pgp));
+    if (QStandardPaths::findExecutable("gpg").isEmpty())
+        QSKIP("GnuPG (gpg) is not installed");
+    QVERIFY(m_prefix.isValid());
+    QVERIFY(QDir().mkpath(m_prefix.path() + "/drive_c/work"));
+    m_work = m_prefix.path() + "/drive_c/work";
+    m_home = tavtest::shortHome("th");
+    m_partner = tavtest::shortHome("tq");
+    QVERIFY(!m_home.isEmpty() && !m_partner.isEmpty());
+    QVERIFY(writeAll(m_work + "/carta.txt", "Prezado parceiro,\r\nsegue o relatório.\r\n"));
+
+    // pgp sets its home up; stock gpg makes the keys there, without passphrases.
+    Result r = pgp({"-kv"});
+    QVERIFY2(r.code == 0, r.err.constData());
+    r = gpg(m_home, {"--quick-gen-key", kAna, "ed25519", "default", "never"});
+    QVERIFY2(r.code == 0, r.err.constData());
+    QString fpr;
+    for (const QByteArray &line : gpg(m_home, {"--with-colons", "--list-keys", kAna}).out.split('\n')) {
+        if (line.startsWith("fpr:") && fpr.isEmpty())
+            fpr = QString::fromLatin1(line.split(':').value(9));
+    }
+    r = gpg(m_home, {"--quick-add-key", fpr, "cv25519", "encr", "never"});
+    QVERIFY2(r.code == 0, r.err.constData());
+    r = gpg(m_partner, {"--quick-gen-key", kBruno, "ed25519", "default", "never"});
+    QVERIFY2(r.code == 0, r.err.constData());
+    m_partnerKey = m_work + "/bruno.asc";
+    r = gpg(m_partner, {"--armor", "--output", m_partnerKey, "--export", kBruno});
+    QVERIFY2(r.code == 0, r.err.constData());
+    // Caio's key has a passphrase: a run waits for it, and is killed there.
+    r = tavtest::runProcess("gpg",
+                            {"--homedir", m_home, "--batch", "--pinentry-mode", "loopback", "--passphrase",
+                             kCaioPass, "--quick-gen-key", kCaio, "future-default", "default", "never"},
+                            {}, QProcessEnvironment::systemEnvironment(), m_work);
+    QVERIFY2(r.code == 0, r.err.constData());
+    r = gpg(m_home, {"--trust-model", "always", "--output", m_work + "/para-caio.pgp", "--encrypt",
+                     "--recipient", kCaio, m_work + "/carta.txt"});
+    QVERIFY2(r.code == 0, r.err.constData());
+    m_goodRing = readAll(m_home + "/pubring.pgp");
+    QVERIFY(m_goodRing.size() > 100);
+}
+
+void TestPgpHostile::cleanupTestCase()
+{
+    for (const QString &home : {m_home, m_partner}) {
+        if (home.isEmpty())
+            continue;
+        QProcess::execute("gpgconf", {"--homedir", home, "--kill", "all"});
+        QDir(home).removeRecursively();
+    }
+}
+
+void TestPgpHostile::cleanup()
+{
+    if (!m_goodRing.isEmpty())
+        QVERIFY(writeAll(m_home + "/pubring.pgp", m_goodRing));
+}
+
+void TestPgpHostile::damagedKeyring_data()
+{
+    QTest::addColumn<QByteArray>("ring");
+    QTest::addColumn<QStringList>("args");
+    const QList<QPair<QString, QStringList>> commands = {
+        {"-kv", {"-kv"}},
+        {"-kvs", {"-kvs"}},
+        {"-es", {"-es", "carta.txt", kAna, "-u", kAna, "-o", "carta.pgp"}},
+        {"-ka", {"-ka", "bruno.asc"}},
+        {"-kr", {"-kr", kAna}},
+    };
+    // Cut in the middle of the key's signature, and overwritten with zeros.
+    for (const auto &[name, args] : commands) {
+        QTest::newRow(qPrintable(name + " cut short")) << QByteArray("cut") << args;
+        QTest::newRow(qPrintable(name + " zero-filled")) << QByteArray("zeros") << args;
+    }
+}
+
+void TestPgpHostile::damagedKeyring()
+{
+    QFETCH(QByteArray, ring);
+    QFETCH(QStringList, args);
+    const QByteArray damaged =
+        ring == "cut" ? m_goodRing.left(m_goodRing.size() * 2 / 3) : QByteArray(m_goodRing.size(), '\0');
+    QVERIFY(writeAll(m_home + "/pubring.pgp", damaged));
+    const Result r = pgp(args, "s\ns\n");
+    QVERIFY2(r.code != 0 && r.code != 124, r.err.constData());
+    QVERIFY2(r.err.contains("pubring.pgp") && r.err.contains("danificado"), r.err.constData());
+    QVERIFY2(!r.out.contains("matching key"), r.out.constData());
+    QVERIFY(!QFileInfo::exists(m_work + "/carta.pgp"));
+    // Nothing was done to the keyring.
+    QCOMPARE(readAll(m_home + "/pubring.pgp"), damaged);
+}
+
+void TestPgpHostile::damagedKeyringListingScript()
+{
+    // The script the program runs for the listing, with our pgp first on PATH: a keyring that
+    // cannot be read leaves no listing behind.
+    const QString script =
+        qEnvironmentVariable("TAVELIN_SOURCE_DIR") + "/install/drive_c/tavelin/atualiza.bat";
+    QVERIFY(QFileInfo::exists(script));
+    QFile::remove(m_home + "/chaves");
+    QVERIFY(writeAll(m_home + "/pubring.pgp", QByteArray(m_goodRing.size(), '\0')));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PGPPATH", m_home);
+    env.insert("TAVELIN_PREFIX", m_prefix.path());
+    env.insert("PATH", QFileInfo(m_pgp).absolutePath() + ":" + env.value("PATH"));
+    env.remove("GNUPGHOME");
+    const Result r = tavtest::runProcess("/bin/sh", {script}, {}, env, m_work);
+    QVERIFY(r.code != 0);
+    QVERIFY2(!QFileInfo::exists(m_home + "/chaves"), readAll(m_home + "/chaves").constData());
+    QVERIFY(QDir(m_home).entryList({"chaves*"}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+void TestPgpHostile::keyringNotWritten()
+{
+    // gpg writes the keyring through pubring.pgp.tmp beside it; a folder of that name makes
+    // the write fail as a full disk does.
+    QVERIFY(QDir().mkpath(m_home + "/pubring.pgp.tmp"));
+    const Result r = pgp({"-ka", "bruno.asc"});
+    QDir(m_home + "/pubring.pgp.tmp").removeRecursively();
+    QVERIFY2(r.code != 0, r.err.constData());
+    QVERIFY2(!r.err.contains("nenhuma chave encontrada"), r.err.constData());
+    QVERIFY2(r.err.contains("pubring.pgp") && r.err.contains("gravar"), r.err.constData());
+}
+
+void TestPgpHostile::notRegularInput_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("option");
+    for (const char *option : {"-es", "-p", "-ka"}) {
+        QTest::addRow("%s FIFO", option) << "fifo" << QString(option);
+        QTest::addRow("%s device", option) << "/dev/zero" << QString(option);
+        QTest::addRow("%s folder", option) << "pasta" << QString(option);
+    }
+}
+
+void TestPgpHostile::notRegularInput()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, option);
+    QFile::remove(m_work + "/fifo");
+    QVERIFY(::mkfifo(QFile::encodeName(m_work + "/fifo").constData(), 0600) == 0);
+    QVERIFY(QDir().mkpath(m_work + "/pasta"));
+    QStringList args{option, input};
+    if (option == "-es")
+        args << kAna << "-u" << kAna << "-o"
+             << "saida.pgp";
+    const Result r = pgp(args);
+    QFile::remove(m_work + "/fifo");
+    QVERIFY2(r.code != 0 && r.code != 124, r.err.constData());
+    QVERIFY2(r.err.contains("não é um arquivo comum"), r.err.constData());
+    QVERIFY(!QFileInfo::exists(m_work + "/saida.pgp"));
+}
+
+void TestPgpHostile::controlsInNames_data()
+{
+    QTest::addColumn<QStringList>("args");
+    const QString name = QString("C:\\nada\\rel\x1b]2;TITULO\x07") + QChar(0x202E) + "txt.exe\nErro falso";
+    QTest::newRow("-es source") << QStringList{"-es", name, kAna, "-u", kAna, "-o", "x.pgp"};
+    QTest::newRow("-es target") << QStringList{"-es", "carta.txt", kAna, "-u", kAna, "-o", name};
+    QTest::newRow("-p") << QStringList{"-p", name};
+    QTest::newRow("-ka") << QStringList{"-ka", name};
+    QTest::newRow("-kr") << QStringList{"-kr", name};
+    QTest::newRow("-es user ID") << QStringList{"-es", "carta.txt", name, "-u", kAna, "-o", "x.pgp"};
+}
+
+void TestPgpHostile::controlsInNames()
+{
+    QFETCH(QStringList, args);
+    const Result r = pgp(args);
+    QVERIFY(r.code != 0);
+    QVERIFY2(!r.err.contains('\x1b') && !r.err.contains('\x07'), r.err.constData());
+    QVERIFY2(!r.err.contains("\xe2\x80\xae"), r.err.constData()); // U+202E in UTF-8
+    QVERIFY2(!r.err.contains("\nErro falso"), r.err.constData());
+    QVERIFY2(r.err.contains("<1B>]2;TITULO<07><U+202E>"), r.err.constData());
+}
+
+void TestPgpHostile::sameUserIdTwice()
+{
+    // The partner's key and an impostor's key of the same user ID, side by side.
+    const QString impostor = tavtest::shortHome("ti");
+    QVERIFY(!impostor.isEmpty());
+    Result r = gpg(impostor, {"--quick-gen-key", kBruno, "future-default", "default", "never"});
+    QVERIFY2(r.code == 0, r.err.constData());
+    r = gpg(impostor, {"--armor", "--output", m_work + "/impostor.asc", "--export", kBruno});
+    QProcess::execute("gpgconf", {"--homedir", impostor, "--kill", "all"});
+    QDir(impostor).removeRecursively();
+    QVERIFY2(r.code == 0, r.err.constData());
+    for (const char *file : {"bruno.asc", "impostor.asc"}) {
+        r = gpg(m_home, {"--import", m_work + "/" + file});
+        QVERIFY2(r.code == 0, r.err.constData());
+    }
+    auto keyIds = [this] {
+        QStringList ids;
+        for (const QByteArray &line :
+             gpg(m_home, {"--with-colons", "--list-keys", "=" + kBruno}).out.split('\n')) {
+            if (line.startsWith("pub:"))
+                ids << QString::fromLatin1(line.split(':').value(4));
+        }
+        return ids;
+    };
+    const QStringList both = keyIds();
+    QCOMPARE(both.size(), 2);
+
+    // Encrypting stays refused, and the message gives each key's ID to name it exactly.
+    r = pgp({"-es", "carta.txt", kBruno, "-u", kAna, "-o", "ambigua.pgp"}, "s\n");
+    QVERIFY(r.code != 0);
+    QVERIFY2(r.err.contains("corresponde a mais de uma chave"), r.err.constData());
+    for (const QString &id : both)
+        QVERIFY2(r.err.contains("0x" + id.toUtf8()), r.err.constData());
+    QVERIFY(!QFileInfo::exists(m_work + "/ambigua.pgp"));
+
+    // Removing asks key by key: keep the first, remove the second.
+    r = pgp({"-kr", kBruno}, "n\ns\n");
+    QVERIFY2(r.code == 0, r.err.constData());
+    for (const QString &id : both)
+        QVERIFY2(r.err.contains("0x" + id.toUtf8()), r.err.constData());
+    QCOMPARE(keyIds(), QStringList{both.first()});
+}
+
+void TestPgpHostile::passphraseWipedNoCoreDump()
+{
+    // A decryption fed from a pipe, stopped at the question that follows it: by then GnuPG
+    // has the passphrase, and no byte of it may be left in our memory.
+    const QString folder = m_work + "/memoria";
+    QDir(folder).removeRecursively();
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(writeAll(folder + "/carta.txt", "antiga\n"));
+    QProcess run;
+    startWithoutCachedPassphrase(run, {"-p", "../para-caio.pgp"}, folder);
+    QVERIFY(run.waitForStarted());
+    run.write(kCaioPass + "\n");
+    QByteArray err;
+    while (!err.contains("Substituir") && run.state() == QProcess::Running) {
+        run.waitForReadyRead(60000);
+        err += run.readAllStandardError();
+    }
+    QVERIFY2(err.contains("Substituir"), err.constData());
+    const QString proc = QStringLiteral("/proc/%1").arg(run.processId());
+
+    const QString limits = QString::fromLatin1(readAll(proc + "/limits"));
+
+    int copies = 0;
+    QFile mem(proc + "/mem");
+    const bool canRead = mem.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    if (canRead) {
+        for (const QByteArray &line : readAll(proc + "/maps").split('\n')) {
+            const QList<QByteArray> f = line.split(' ');
+            if (f.size() < 2 || !f[1].startsWith("rw"))
+                continue;
+            const QList<QByteArray> range = f[0].split('-');
+            const qint64 from = range.value(0).toLongLong(nullptr, 16);
+            const qint64 to = range.value(1).toLongLong(nullptr, 16);
+            if (!mem.seek(from))
+                continue;
+            copies += int(mem.read(to - from).count(kCaioPass));
+        }
+    }
+    run.write("n\n");
+    run.closeWriteChannel();
+    QVERIFY(run.waitForFinished(60000));
+    QVERIFY2(limits.contains(QRegularExpression("Max core file size +0 +0 ")), qPrintable(limits));
+    if (!canRead)
+        QSKIP("the memory of the command cannot be read here (ptrace not allowed)");
+    QCOMPARE(copies, 0);
+}
+
+void TestPgpHostile::hostHomeMakesNoPrefix()
+{
+    // PGPPATH is a host path here: the command has no use for a prefix and makes none.
+    QTemporaryDir scratch;
+    QProcessEnvironment env;
+    env.insert("TAVELIN_PREFIX", scratch.path() + "/nunca");
+    const Result r = pgp({"-kv"}, {}, {}, env);
+    QVERIFY2(r.code == 0, r.err.constData());
+    QVERIFY(r.out.contains(kAna.toUtf8()));
+    QVERIFY(!QFileInfo::exists(scratch.path() + "/nunca"));
+}
+
+void TestPgpHostile::foreignPrefixRefused()
+{
+    // A folder that holds other things is not made a prefix: no mode change, nothing made.
+    QTemporaryDir scratch;
+    const QString folder = scratch.path() + "/projeto";
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(writeAll(folder + "/notas.txt", "minhas notas\n"));
+    QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+    QProcessEnvironment env;
+    env.insert("TAVELIN_PREFIX", folder);
+    env.insert("PGPPATH", "c:\\tavelin");
+    const Result r = pgp({"-kv"}, {}, {}, env);
+    QVERIFY2(r.code != 0, r.out.constData());
+    QVERIFY2(r.err.contains("TAVELIN_PREFIX") && r.err.contains(QFile::encodeName(folder)),
+             r.err.constData());
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"notas.txt"});
+    struct stat st;
+    QCOMPARE(::stat(QFile::encodeName(folder).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, mode_t(0755));
+}
+
+void TestPgpHostile::killedRunLeftover_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("-p") << QStringList{"-p", "../para-caio.pgp"};
+    QTest::newRow("-es") << QStringList{"-es", "../carta.txt", kAna, "-u", kCaio, "-o", "carta.pgp"};
+}
+
+void TestPgpHostile::killedRunLeftover()
+{
+    QFETCH(QStringList, args);
+    const QString folder = m_work + "/morto";
+    QDir(folder).removeRecursively();
+    QVERIFY(QDir().mkpath(folder));
+    auto leftovers = [&] { return QDir(folder).entryList({".pgp-tmp*"}, QDir::Files | QDir::Hidden); };
+
+    // Killed outright while it waits for the passphrase.
+    QProcess run;
+    startWithoutCachedPassphrase(run, args, folder);
+    QVERIFY(run.waitForStarted());
+    QByteArray err;
+    while (!err.contains("Senha") && run.state() == QProcess::Running) {
+        run.waitForReadyRead(60000);
+        err += run.readAllStandardError();
+    }
+    QVERIFY2(err.contains("Senha"), err.constData());
+    ::kill(pid_t(run.processId()), SIGKILL);
+    QVERIFY(run.waitForFinished(60000));
+
+    // A fresh leftover may be a run still going: the next run leaves it.
+    const QStringList left = leftovers();
+    Result r = pgp(args, kCaioPass + "\n", folder);
+    QVERIFY2(r.code == 0, r.err.constData());
+    QCOMPARE(leftovers(), left);
+
+    // Minutes later it is stale, and the next run removes it.
+    for (const QString &name : left) {
+        QFile f(folder + "/" + name);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(
+            f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+    for (const QString &name : QDir(folder).entryList({"carta*"}, QDir::Files))
+        QVERIFY(QFile::remove(folder + "/" + name));
+    r = pgp(args, kCaioPass + "\n", folder);
+    QVERIFY2(r.code == 0, r.err.constData());
+    QCOMPARE(leftovers(), QStringList());
+}
+
+QTEST_GUILESS_MAIN(TestPgpHostile)
+#include "tst_pgp_hostile.moc"

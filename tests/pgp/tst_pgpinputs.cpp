@@ -1,0 +1,174 @@
+// The pgp command's readers of outside input, on tables: the framing check of the public
+// keyring, GnuPG's word on a keyring it could not write, and the text shown on the terminal.
+//
+// The tables are literals; this file lets char literals become QStrings.
+#undef QT_NO_CAST_FROM_ASCII
+#include "pgp/beside.h"
+#include "pgp/console.h"
+#include "pgp/gnupg.h"
+#include "pgp/keyring.h"
+#include "pgp/terminaltext.h"
+
+#include <QTest>
+
+using namespace pgpcmd;
+
+namespace {
+
+// One new-format packet: tag, then a one-byte length (bodies under 192 bytes).
+QByteArray packet(int tag, const QByteArray &body)
+{
+    return QByteArray(1, char(0xC0 | tag)) + char(body.size()) + body;
+}
+
+} // namespace
+
+class TestPgpInputs : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void keyringDamage_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("damaged");
+        const QByteArray key = packet(6, QByteArray(40, 'k'));
+        const QByteArray uid = packet(13, "Ana <a@x>");
+        const QByteArray sig = packet(2, QByteArray(60, 's'));
+        const QByteArray ring = key + uid + sig;
+        QTest::newRow("new, empty keyring") << QByteArray() << false;
+        QTest::newRow("one key") << ring << false;
+        QTest::newRow("two keys") << ring + ring << false;
+        QTest::newRow("old-format key, two-byte length") << QByteArray("\x99\x00\x03"
+                                                                       "abc",
+                                                                       6) +
+                                                                uid
+                                                         << false;
+        QTest::newRow("new-format two-byte length")
+            << QByteArray("\xC6\xC0\x00", 3) + QByteArray(192, 'k') << false;
+        QTest::newRow("new-format five-byte length") << QByteArray("\xC6\xFF\x00\x00\x00\x02"
+                                                                   "ab",
+                                                                   8)
+                                                     << false;
+        QTest::newRow("cut in a body") << ring.left(ring.size() - 1) << true;
+        QTest::newRow("cut in the second key") << ring + ring.left(50) << true;
+        QTest::newRow("cut in a header") << ring + QByteArray("\x99\x01", 2) << true;
+        QTest::newRow("zero-filled") << QByteArray(4096, '\0') << true;
+        QTest::newRow("zeros after the keys") << ring + QByteArray(100, '\0') << true;
+        QTest::newRow("text") << QByteArray("pub  1024/0DBF906D\r\n") << true;
+        QTest::newRow("begins with a user ID") << uid + key << true;
+        QTest::newRow("length past the end") << QByteArray("\xC6\xFF\x7F\xFF\xFF\xFF", 6) << true;
+    }
+
+    void keyringDamage()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, damaged);
+        const std::optional<QString> damage = pgpcmd::keyringDamage(bytes);
+        QCOMPARE(damage.has_value(), damaged);
+        if (damage)
+            QVERIFY(!damage->isEmpty());
+    }
+
+    void keyringWriteFailure_data()
+    {
+        QTest::addColumn<QByteArray>("diagnostics");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("disk full")
+            << QByteArray("gpg: key 1234: public key \"B <b@x>\" imported\n"
+                          "gpg: error writing keyring '/h/pubring.pgp': No space left on device\n")
+            << "No space left on device";
+        QTest::newRow("temporary file")
+            << QByteArray("gpg: can't create '/h/pubring.pgp.tmp': Is a directory\n"
+                          "gpg: error writing keyring '/h/pubring.pgp': Is a directory\n")
+            << "Is a directory";
+        QTest::newRow("no keys in the file") << QByteArray("gpg: no valid OpenPGP data found.\n") << "";
+        QTest::newRow("nothing said") << QByteArray() << "";
+    }
+
+    void keyringWriteFailure()
+    {
+        QFETCH(QByteArray, diagnostics);
+        QFETCH(QString, cause);
+        QCOMPARE(pgpcmd::keyringWriteFailure(diagnostics), cause);
+    }
+
+    void leftoverMaker_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("pid");
+        QTest::newRow("ours") << ".pgp-tmp-4242-aB3xY9" << 4242;
+        QTest::newRow("the old form") << ".pgp-tmp-aB3xY9" << 0;
+        QTest::newRow("pid zero") << ".pgp-tmp-0-aB3xY9" << 0;
+        QTest::newRow("pid too big") << ".pgp-tmp-99999999999-aB3xY9" << 0;
+        QTest::newRow("a user's file") << ".pgp-tmp-4242-aB3xY9.doc" << 0;
+        QTest::newRow("short suffix") << ".pgp-tmp-4242-aB3" << 0;
+        QTest::newRow("not hidden") << "pgp-tmp-4242-aB3xY9" << 0;
+    }
+
+    void leftoverMaker()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, pid);
+        const std::optional<pid_t> maker = pgpcmd::leftoverMaker(name);
+        QCOMPARE(maker.value_or(0), pid);
+    }
+
+    void wipeReachesSharedBuffer()
+    {
+        // A copy made by assignment shares the buffer; wiping either wipes what both hold.
+        QByteArray secret("senha muito secreta");
+        const QByteArray holder = secret;
+        const char *buffer = holder.constData();
+        console::wipe(secret);
+        QVERIFY(secret.isEmpty());
+        QCOMPARE(QByteArray(buffer, 19), QByteArray(19, '\0'));
+    }
+
+    void fixedPassphraseWiped()
+    {
+        QByteArray passphrase("senha da chave nova");
+        const QByteArray holder = passphrase;
+        const char *buffer = holder.constData();
+        {
+            PassphrasePrompt prompt;
+            prompt.setFixed(std::move(passphrase));
+            prompt.setFixed({});
+        }
+        QCOMPARE(QByteArray(buffer, 19), QByteArray(19, '\0'));
+    }
+
+    void terminalSafe_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain") << "C:\\TAVELIN\\relatório.doc"
+                               << "C:\\TAVELIN\\relatório.doc";
+        QTest::newRow("title sequence") << "a\x1b]2;x\x07"
+                                           "b"
+                                        << "a<1B>]2;x<07>b";
+        QTest::newRow("CSI") << "\x1b[2J"
+                             << "<1B>[2J";
+        QTest::newRow("line end") << "a\nPronto\r"
+                                  << "a<0A>Pronto<0D>";
+        QTest::newRow("DEL and C1") << QString("a\x7f") + QChar(0x9b) << "a<7F><9B>";
+        QTest::newRow("override") << QString("fdp") + QChar(0x202E) + "cod.exe"
+                                  << "fdp<U+202E>cod.exe";
+        QTest::newRow("isolates") << QString(QChar(0x2066)) + QChar(0x2069) << "<U+2066><U+2069>";
+        QTest::newRow("marks") << QString(QChar(0x200F)) + QChar(0x061C) << "<U+200F><U+061C>";
+        QTest::newRow("separators") << QString(QChar(0x2028)) + QChar(0x2029) << "<U+2028><U+2029>";
+        QTest::newRow("lone surrogate") << QString(QChar(0xD800)) + "a"
+                                        << "<U+D800>a";
+        QTest::newRow("pair kept") << QString::fromUcs4(U"\U0001F600") << QString::fromUcs4(U"\U0001F600");
+    }
+
+    void terminalSafe()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(pgpcmd::terminalSafe(text), shown);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPgpInputs)
+#include "tst_pgpinputs.moc"
