@@ -4,6 +4,7 @@
 // The tables are literals through and through; they read better as plain strings, so this file
 // (not the code under test) lets char literals become QStrings.
 #undef QT_NO_CAST_FROM_ASCII
+#include "pgp/gnupg.h"
 #include "pgp/keymatch.h"
 #include "pgp/listing.h"
 #include "pgp/names.h"
@@ -50,6 +51,8 @@ private Q_SLOTS:
     void sampleOffsets_data();
     void sampleOffsets();
     void worthCompressing();
+    void gpgSearchFindsAll_data();
+    void gpgSearchFindsAll();
 
 private:
     QTemporaryDir m_prefix;
@@ -525,4 +528,32 @@ void TestPgpCmd::worthCompressing()
 }
 
 QTEST_GUILESS_MAIN(TestPgpCmd)
+// -es lists only what gpg finds for the two user IDs; that must hold every key matchKey would
+// take, or a key would be missed (or two keys of one name seen as one).
+void TestPgpCmd::gpgSearchFindsAll_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<bool>("trusted");
+    QTest::newRow("user ID") << QStringLiteral("Ana Souza <ana@x.com.br>") << true;
+    QTest::newRow("name part") << QStringLiteral("ana") << true;
+    QTest::newRow("key ID") << QStringLiteral("0x1A2B3C4D") << false;
+    QTest::newRow("bare hex") << QStringLiteral("1A2B3C4D") << false;
+    QTest::newRow("spaced hex") << QStringLiteral("1A2B 3C4D") << false;
+    QTest::newRow("accent") << QStringLiteral("João <j@x.com>") << false;
+    QTest::newRow("listed ?") << QStringLiteral("Jo?o") << false;
+    QTest::newRow("tab") << QStringLiteral("a\tb") << false;
+    QTest::newRow("gpg's = prefix") << QStringLiteral("=Ana <ana@x.com.br>") << false;
+    QTest::newRow("gpg's < prefix") << QStringLiteral("<ana@x.com.br>") << false;
+    QTest::newRow("gpg's @ prefix") << QStringLiteral("@x.com.br") << false;
+    QTest::newRow("leading space") << QStringLiteral(" Ana") << false;
+    QTest::newRow("empty") << QString() << false;
+}
+
+void TestPgpCmd::gpgSearchFindsAll()
+{
+    QFETCH(QString, query);
+    QFETCH(bool, trusted);
+    QCOMPARE(pgpcmd::gpgSearchFindsAll(query), trusted);
+}
+
 #include "tst_pgpcmd.moc"
