@@ -1,5 +1,6 @@
 #include "pgp/commands.h"
 
+#include "pgp/agentcache.h"
 #include "pgp/beside.h"
 #include "pgp/certify.h"
 #include "pgp/config.h"
@@ -394,7 +395,12 @@ int encryptSign(const Options &o)
         return fail(reason(err));
     CheckedPassphrase passphrase(s.passphrase);
     GpgME::Error unlockErr;
-    switch (passphrase.unlock(*s.ctx, kPassphraseTries, &unlockErr)) {
+    // With the passphrase in the agent's cache there is nothing to ask before the data, and the
+    // probe would cost a whole signature more.
+    const CheckedPassphrase::Outcome unlocked = signingPassphraseCached(s.home, *signer)
+                                                    ? CheckedPassphrase::Outcome::Unlocked
+                                                    : passphrase.unlock(*s.ctx, kPassphraseTries, &unlockErr);
+    switch (unlocked) {
     case CheckedPassphrase::Outcome::Unlocked:
         break;
     case CheckedPassphrase::Outcome::WrongPassphrase:
