@@ -1,10 +1,12 @@
-// The key listing on a keyring of 2,000 keys: atualiza.bat run by ReadKeyListing (the script
+// The key listing on a keyring of many keys: atualiza.bat run by ReadKeyListing (the script
 // through the launcher, pgp -kv into c:\tavelin\chaves, the file read and parsed) against
-// stock `gpg --list-keys` on the same home writing to a file. Goal: at most 1.1 times. A third
-// program, `gpg --with-colons --list-keys` (the listing GPGME has gpg make for pgp), shows how
-// much of the difference is gpg's own.
+// stock `gpg --list-keys` on the same home writing to a file. Goal: at most 0.5 times at 2,000
+// keys. A third program, `gpg --with-colons --trust-model always --list-keys` (the listing
+// GPGME has gpg make for pgp, under the same trust model), shows how much of the difference
+// is gpg's own. Elapsed time and CPU time, medians of alternated runs: this program is the
+// subreaper of what it starts, so the gpg that GPGME detaches is counted too.
 //
-//   keylist_bench KEY_HOME PGP [runs] [label]
+//   keylist_bench KEY_HOME PGP [runs] [label] [goal]
 //
 // KEY_HOME is a GnuPG home made beforehand (bench/keyring_home.sh), so making the keys never
 // counts; its keyring pubring.pgp and trust database are copied into c:\tavelin of a temporary
@@ -30,7 +32,10 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char **environ;
@@ -46,8 +51,11 @@ bool gpgListing(const QByteArray &gpg, const QByteArray &home, const QByteArray 
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::vector<char *> argv{const_cast<char *>(gpg.constData()), const_cast<char *>("--homedir"),
                              const_cast<char *>(home.constData())};
-    if (colons)
+    if (colons) {
         argv.push_back(const_cast<char *>("--with-colons"));
+        argv.push_back(const_cast<char *>("--trust-model"));
+        argv.push_back(const_cast<char *>("always"));
+    }
     argv.push_back(const_cast<char *>("--list-keys"));
     argv.push_back(nullptr);
     pid_t pid = 0;
@@ -72,11 +80,32 @@ public:
     }
 };
 
+// Reaps what was left to us (the gpg GPGME detached, which may end just after pgp) and
+// returns the CPU seconds of all children reaped so far. A child still running after two
+// seconds is a daemon (an agent), not part of the listing.
+double childrenCpu()
+{
+    for (int waited = 0; waited < 2000;) {
+        const pid_t done = waitpid(-1, nullptr, WNOHANG);
+        if (done < 0 && errno != EINTR)
+            break;
+        if (done == 0) {
+            usleep(1000);
+            ++waited;
+        }
+    }
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
     QApplication application(argc, argv);
     FailOnBox boxes;
     win::setMessageService(&boxes);
@@ -88,6 +117,7 @@ int main(int argc, char **argv)
     const QString pgp = QFileInfo(QFile::decodeName(argv[2])).absoluteFilePath();
     const int runs = argc > 3 ? std::atoi(argv[3]) : 7;
     const std::string label = argc > 4 ? argv[4] : "";
+    const std::string goal = argc > 5 ? argv[5] : "";
     const QByteArray gpg = QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("gpg")));
     if (gpg.isEmpty()) {
         std::fprintf(stderr, "gpg is not installed\n");
@@ -124,10 +154,11 @@ int main(int argc, char **argv)
     }
 
     // The three alternate, each run starting at another of them.
-    std::vector<double> times[3];
+    std::vector<double> times[3], cpu[3];
     for (int r = 0; r < runs; ++r) {
         for (int k = 0; k < 3; ++k) {
             const int which = (r + k) % 3;
+            const double cpuBefore = childrenCpu();
             QElapsedTimer t;
             t.start();
             bool ok = true;
@@ -136,6 +167,7 @@ int main(int argc, char **argv)
             else
                 ok = gpgListing(gpg, home, gpgOut, which == 2);
             times[which].push_back(t.nsecsElapsed() / 1e6);
+            cpu[which].push_back((childrenCpu() - cpuBefore) * 1e3);
             if (!ok) {
                 std::fprintf(stderr, "a listing failed in run %d\n", r);
                 return 1;
@@ -143,14 +175,19 @@ int main(int argc, char **argv)
         }
     }
     const double o = bench::median(times[0]), f = bench::median(times[1]), c = bench::median(times[2]);
-    std::printf("key listing of %lld keys%s%s, median of %d: atualiza.bat + ReadKeyListing %.0f ms, gpg "
-                "--list-keys %.0f ms, gpg --with-colons --list-keys %.0f ms\n",
-                static_cast<long long>(keys), label.empty() ? "" : ", ", label.c_str(), runs, o, f, c);
+    const double oc = bench::median(cpu[0]), fc = bench::median(cpu[1]), cc = bench::median(cpu[2]);
+    std::printf(
+        "key listing of %lld keys%s%s, median of %d: atualiza.bat + ReadKeyListing %.0f ms (CPU %.0f), "
+        "gpg --list-keys %.0f ms (CPU %.0f), gpg --with-colons %.0f ms (CPU %.0f)\n",
+        static_cast<long long>(keys), label.empty() ? "" : ", ", label.c_str(), runs, o, oc, f, fc, c, cc);
     const std::string figure =
         "Lista de chaves (" + std::to_string(keys) + " chaves" + (label.empty() ? "" : ", " + label) + ")";
-    bench::row(figure, bench::fixed(o, 0, " ms"), bench::fixed(f, 0, " ms"), bench::fixed(o / f, 2),
-               "<= 1.10");
-    bench::row("  gpg --with-colons (a listagem que o GPGME pede)", bench::fixed(c, 0, " ms"),
+    const std::string perKey = " (" + bench::fixed(o * 1e3 / double(keys), 1) + " us/chave)";
+    bench::row(figure + ", tempo", bench::fixed(o, 0, " ms") + perKey, bench::fixed(f, 0, " ms"),
+               bench::fixed(o / f, 2), goal);
+    bench::row("  o mesmo, CPU", bench::fixed(oc, 0, " ms"), bench::fixed(fc, 0, " ms"),
+               bench::fixed(oc / fc, 2), "");
+    bench::row("  gpg --with-colons, mesmo modelo de confiança", bench::fixed(c, 0, " ms"),
                bench::fixed(f, 0, " ms"), bench::fixed(c / f, 2), "");
     return 0;
 }

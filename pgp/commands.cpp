@@ -1,5 +1,6 @@
 #include "pgp/commands.h"
 
+#include "pgp/agentcache.h"
 #include "pgp/beside.h"
 #include "pgp/certify.h"
 #include "pgp/config.h"
@@ -338,7 +339,11 @@ int encryptSign(const Options &o)
     Session s;
     if (!s.open(&error))
         return fail(error);
-    const std::vector<GpgME::Key> publicKeys = listKeys(*s.ctx, KeySet::PublicWithSecret, &error);
+    // The two keys named, not the whole keyring: a listing costs gpg time per key.
+    const bool lookUp = gpgSearchFindsAll(o.userId) && gpgSearchFindsAll(o.signUserId);
+    const std::vector<GpgME::Key> publicKeys =
+        listKeys(*s.ctx, KeySet::PublicWithSecret, &error,
+                 lookUp ? QStringList{o.userId, o.signUserId} : QStringList());
     if (!error.isEmpty())
         return fail(error);
     const std::optional<GpgME::Key> recipient = chooseKey(publicKeys, o.userId, false, &error);
@@ -390,7 +395,12 @@ int encryptSign(const Options &o)
         return fail(reason(err));
     CheckedPassphrase passphrase(s.passphrase);
     GpgME::Error unlockErr;
-    switch (passphrase.unlock(*s.ctx, kPassphraseTries, &unlockErr)) {
+    // With the passphrase in the agent's cache there is nothing to ask before the data, and the
+    // probe would cost a whole signature more.
+    const CheckedPassphrase::Outcome unlocked = signingPassphraseCached(s.home, *signer)
+                                                    ? CheckedPassphrase::Outcome::Unlocked
+                                                    : passphrase.unlock(*s.ctx, kPassphraseTries, &unlockErr);
+    switch (unlocked) {
     case CheckedPassphrase::Outcome::Unlocked:
         break;
     case CheckedPassphrase::Outcome::WrongPassphrase:
@@ -448,15 +458,33 @@ bool reportSignatures(GpgME::Context &ctx, const GpgME::VerificationResult &veri
         say(QStringLiteral("O arquivo não estava assinado."));
         return true;
     }
+    // The signers' keys in one listing on this context: a look-up of its own (GPGME's key())
+    // would open a second context and start gpg twice more.
+    QStringList fingerprints;
+    for (const GpgME::Signature &sig : signatures) {
+        if (sig.fingerprint() && *sig.fingerprint())
+            fingerprints << utf8(sig.fingerprint());
+    }
+    QString listError;
+    const std::vector<GpgME::Key> signerKeys = fingerprints.isEmpty()
+                                                   ? std::vector<GpgME::Key>()
+                                                   : listKeys(ctx, KeySet::Public, &listError, fingerprints);
     bool allGood = true;
     for (const GpgME::Signature &sig : signatures) {
         const QString fpr = utf8(sig.fingerprint());
         const QString when = QDateTime::fromSecsSinceEpoch(qint64(sig.creationTime()))
                                  .toString(QStringLiteral("yyyy/MM/dd hh:mm"));
-        GpgME::Error keyErr;
-        const GpgME::Key key = ctx.key(sig.fingerprint(), keyErr, false);
-        const QString who = key.isNull() || key.numUserIDs() == 0 ? QStringLiteral("0x") + fpr.right(8)
-                                                                  : utf8(key.userID(0).id());
+        // A key gpg does not have is known by its ID.
+        const auto key = std::find_if(signerKeys.cbegin(), signerKeys.cend(), [&](const GpgME::Key &k) {
+            for (const GpgME::Subkey &sub : k.subkeys()) {
+                if (!fpr.isEmpty() && utf8(sub.fingerprint()).endsWith(fpr, Qt::CaseInsensitive))
+                    return true;
+            }
+            return false;
+        });
+        const QString who = key == signerKeys.cend() || key->numUserIDs() == 0
+                                ? QStringLiteral("0x") + fpr.right(8)
+                                : utf8(key->userID(0).id());
         switch (sig.status().code()) {
         case GPG_ERR_NO_ERROR:
             say(QStringLiteral("Assinatura correta de \"%1\", feita em %2.").arg(printableUserId(who), when));

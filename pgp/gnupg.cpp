@@ -17,8 +17,11 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <unistd.h>
 
 namespace pgpcmd {
@@ -121,11 +124,20 @@ std::unique_ptr<GpgME::Context> openContext(const QString &home, QString *error)
     return ctx;
 }
 
-std::vector<GpgME::Key> listKeys(GpgME::Context &ctx, KeySet set, QString *error)
+std::vector<GpgME::Key> listKeys(GpgME::Context &ctx, KeySet set, QString *error, const QStringList &patterns)
 {
     ctx.setKeyListMode(set == KeySet::PublicWithSecret ? GpgME::Local | GpgME::WithSecret : GpgME::Local);
     std::vector<GpgME::Key> keys;
-    GpgME::Error err = ctx.startKeyListing(static_cast<const char *>(nullptr), set == KeySet::Secret);
+    QList<QByteArray> utf8Patterns;
+    std::vector<const char *> patternList;
+    for (const QString &pattern : patterns)
+        utf8Patterns << pattern.toUtf8();
+    for (const QByteArray &pattern : std::as_const(utf8Patterns))
+        patternList.push_back(pattern.constData());
+    patternList.push_back(nullptr);
+    GpgME::Error err = patterns.isEmpty()
+                           ? ctx.startKeyListing(static_cast<const char *>(nullptr), set == KeySet::Secret)
+                           : ctx.startKeyListing(patternList.data(), set == KeySet::Secret);
     while (!err) {
         GpgME::Key key = ctx.nextKey(err);
         if (err)
@@ -140,6 +152,26 @@ std::vector<GpgME::Key> listKeys(GpgME::Context &ctx, KeySet set, QString *error
         keys.clear();
     }
     return keys;
+}
+
+bool gpgSearchFindsAll(const QString &query)
+{
+    // gpg takes a plain string as a part of the user ID, ASCII letters in either case, while
+    // matchKey also takes the user ID as listed ('?' for what the listing cannot show). So gpg
+    // is trusted only with printable ASCII without '?', starting with a letter or digit (gpg
+    // gives other first characters meanings of their own), and not all hexadecimal (gpg takes
+    // that for a key ID).
+    if (query.isEmpty() || !query.front().isLetterOrNumber())
+        return false;
+    bool hexOnly = true;
+    for (const QChar c : query) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u > 0x7e || u == u'?')
+            return false;
+        if (!std::isxdigit(int(u)) && u != u' ' && u != u'x' && u != u'X')
+            hexOnly = false;
+    }
+    return !hexOnly;
 }
 
 QString utf8(const char *text)

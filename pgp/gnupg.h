@@ -35,7 +35,13 @@ enum class KeySet
     PublicWithSecret, // the same, each marked whether its secret part is here (one gpg run)
     Secret,           // only the keys with a secret part
 };
-std::vector<GpgME::Key> listKeys(GpgME::Context &ctx, KeySet set, QString *error);
+// With patterns, only the keys gpg finds for any of them (gpg's own search, one run).
+std::vector<GpgME::Key> listKeys(GpgME::Context &ctx, KeySet set, QString *error,
+                                 const QStringList &patterns = {});
+
+// Whether gpg's search for query surely finds every key matchKey would take for it, so that
+// listing only those is the same as listing all.
+bool gpgSearchFindsAll(const QString &query);
 
 ListedKey toListed(const GpgME::Key &key);
 KeyCandidate toCandidate(const GpgME::Key &key);

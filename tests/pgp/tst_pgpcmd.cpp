@@ -4,6 +4,8 @@
 // The tables are literals through and through; they read better as plain strings, so this file
 // (not the code under test) lets char literals become QStrings.
 #undef QT_NO_CAST_FROM_ASCII
+#include "pgp/agentcache.h"
+#include "pgp/gnupg.h"
 #include "pgp/keymatch.h"
 #include "pgp/listing.h"
 #include "pgp/names.h"
@@ -50,6 +52,10 @@ private Q_SLOTS:
     void sampleOffsets_data();
     void sampleOffsets();
     void worthCompressing();
+    void gpgSearchFindsAll_data();
+    void gpgSearchFindsAll();
+    void keyInfoSaysCached_data();
+    void keyInfoSaysCached();
 
 private:
     QTemporaryDir m_prefix;
@@ -525,4 +531,57 @@ void TestPgpCmd::worthCompressing()
 }
 
 QTEST_GUILESS_MAIN(TestPgpCmd)
+// -es lists only what gpg finds for the two user IDs; that must hold every key matchKey would
+// take, or a key would be missed (or two keys of one name seen as one).
+void TestPgpCmd::gpgSearchFindsAll_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<bool>("trusted");
+    QTest::newRow("user ID") << QStringLiteral("Ana Souza <ana@x.com.br>") << true;
+    QTest::newRow("name part") << QStringLiteral("ana") << true;
+    QTest::newRow("key ID") << QStringLiteral("0x1A2B3C4D") << false;
+    QTest::newRow("bare hex") << QStringLiteral("1A2B3C4D") << false;
+    QTest::newRow("spaced hex") << QStringLiteral("1A2B 3C4D") << false;
+    QTest::newRow("accent") << QStringLiteral("João <j@x.com>") << false;
+    QTest::newRow("listed ?") << QStringLiteral("Jo?o") << false;
+    QTest::newRow("tab") << QStringLiteral("a\tb") << false;
+    QTest::newRow("gpg's = prefix") << QStringLiteral("=Ana <ana@x.com.br>") << false;
+    QTest::newRow("gpg's < prefix") << QStringLiteral("<ana@x.com.br>") << false;
+    QTest::newRow("gpg's @ prefix") << QStringLiteral("@x.com.br") << false;
+    QTest::newRow("leading space") << QStringLiteral(" Ana") << false;
+    QTest::newRow("empty") << QString() << false;
+}
+
+void TestPgpCmd::gpgSearchFindsAll()
+{
+    QFETCH(QString, query);
+    QFETCH(bool, trusted);
+    QCOMPARE(pgpcmd::gpgSearchFindsAll(query), trusted);
+}
+
+// -es skips its probe signature only when the agent says the passphrase is cached.
+void TestPgpCmd::keyInfoSaysCached_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("cached");
+    const QByteArray grip = "88E9C20CDF34E756FB4CDE13B24F11BF2D047599";
+    QTest::newRow("cached") << "S KEYINFO " + grip + " D - - 1 P - - -\nOK\n" << true;
+    QTest::newRow("not cached") << "S KEYINFO " + grip + " D - - - P - - -\nOK\n" << false;
+    QTest::newRow("other key cached")
+        << QByteArray("S KEYINFO E807D71C0DDECB8090D63DFC58A65366E8891B99 D - - 1 P - - -\n"
+                      "S KEYINFO ") +
+               grip + " D - - - P - - -\nOK\n"
+        << false;
+    QTest::newRow("no such key") << QByteArray("ERR 67108891 Not found <GPG Agent>\n") << false;
+    QTest::newRow("no agent") << QByteArray() << false;
+    QTest::newRow("short line") << "S KEYINFO " + grip + " D -\n" << false;
+}
+
+void TestPgpCmd::keyInfoSaysCached()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, cached);
+    QCOMPARE(pgpcmd::keyInfoSaysCached(answer, "88E9C20CDF34E756FB4CDE13B24F11BF2D047599"), cached);
+}
+
 #include "tst_pgpcmd.moc"
