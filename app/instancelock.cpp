@@ -1,9 +1,9 @@
 #include "app/instancelock.h"
 
-#include "state/appstate.h"
 #include "platform/paths/drives.h"
 #include "platform/paths/winfs.h"
 #include "platform/widgets/messages.h"
+#include "state/appstate.h"
 
 #include <QFile>
 
@@ -26,6 +26,11 @@ QString instanceLockPath()
 
 std::unique_ptr<InstanceLock> lockPrefix()
 {
+    // A folder of other files named as the prefix is left as it is: not even a lock file.
+    if (const QString problem = win::Drives::prefixProblem(); !problem.isEmpty()) {
+        win::msgBox(problem + QStringLiteral(" O TAVELIN não foi aberto."), OkStyle);
+        return nullptr;
+    }
     const QString path = instanceLockPath();
     // O_CLOEXEC: the tool and the terminals the program starts must not keep the prefix
     // locked after it ends.

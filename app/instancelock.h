@@ -25,7 +25,7 @@ private:
 QString instanceLockPath();
 
 // Takes the prefix for this process. Null, after a message saying why, when another program
-// holds it (or the lock file cannot be made): the caller then ends.
+// holds it, the prefix folder is not ours, or the lock file cannot be made: the caller then ends.
 std::unique_ptr<InstanceLock> lockPrefix();
 
 } // namespace tav

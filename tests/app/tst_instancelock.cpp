@@ -5,7 +5,10 @@
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/tempprefix.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -21,6 +24,7 @@ private Q_SLOTS:
     void secondStartRefused();
     void otherPrefixFree();
     void childrenDoNotKeepTheLock();
+    void foreignFolderGetsNoLock();
 };
 
 void TestInstanceLock::secondStartRefused()
@@ -77,6 +81,33 @@ void TestInstanceLock::childrenDoNotKeepTheLock()
     child.waitForFinished();
     QVERIFY(free);
     QVERIFY(boxes.boxes().isEmpty());
+}
+
+void TestInstanceLock::foreignFolderGetsNoLock()
+{
+    // TAVELIN_PREFIX names a folder of other files: the start ends there, leaving it as it was.
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QStringLiteral("/projeto");
+    QVERIFY(QDir().mkpath(folder));
+    QFile notes(folder + QStringLiteral("/notas.txt"));
+    QVERIFY(notes.open(QIODevice::WriteOnly));
+    notes.close();
+    const QByteArray saved = qgetenv("TAVELIN_PREFIX");
+    qputenv("TAVELIN_PREFIX", QFile::encodeName(folder));
+    win::Drives::reset();
+    ScriptedMessages boxes;
+    boxes.expectOk();
+    const bool locked = bool(tav::lockPrefix());
+    const QString problem = win::Drives::prefixProblem();
+    qputenv("TAVELIN_PREFIX", saved);
+    win::Drives::reset();
+
+    QVERIFY(!locked);
+    QVERIFY(!problem.isEmpty());
+    QCOMPARE(boxes.texts(), QStringList{problem + QStringLiteral(" O TAVELIN não foi aberto.")});
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("notas.txt")});
+    QVERIFY(boxes.unexpected().isEmpty());
 }
 
 QTEST_MAIN(TestInstanceLock)
