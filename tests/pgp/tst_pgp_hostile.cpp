@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/stat.h>
 
@@ -341,6 +342,7 @@ void TestPgpHostile::sameUserIdTwice()
 
 void TestPgpHostile::passphraseWipedNoCoreDump()
 {
+    constexpr qint64 kLargestScannedRegion = qint64(1) << 32;
     // A decryption fed from a pipe, stopped at the question that follows it: by then GnuPG
     // has the passphrase, and no byte of it may be left in our memory.
     const QString folder = m_work + "/memoria";
@@ -372,9 +374,21 @@ void TestPgpHostile::passphraseWipedNoCoreDump()
             const QList<QByteArray> range = f[0].split('-');
             const qint64 from = range.value(0).toLongLong(nullptr, 16);
             const qint64 to = range.value(1).toLongLong(nullptr, 16);
-            if (!mem.seek(from))
+            // A sanitizer's shadow and allocator reservations span terabytes that were never
+            // touched; the command's own heap and stacks are far smaller.
+            if (to - from > kLargestScannedRegion || !mem.seek(from))
                 continue;
-            copies += int(mem.read(to - from).count(kCaioPass));
+            // In pieces that overlap by less than the passphrase, so no copy is split or counted twice.
+            for (qint64 at = from; at < to;) {
+                const qint64 size = std::min<qint64>(to - at, 1 << 20);
+                if (!mem.seek(at))
+                    break;
+                const QByteArray piece = mem.read(size);
+                copies += int(piece.count(kCaioPass));
+                if (at + size >= to)
+                    break;
+                at += size - (kCaioPass.size() - 1);
+            }
         }
     }
     run.write("n\n");
