@@ -1,9 +1,9 @@
 #include "app/installer.h"
 
-#include "state/appstate.h"
-#include "state/fixedpaths.h"
 #include "platform/paths/drives.h"
 #include "platform/widgets/messages.h"
+#include "state/appstate.h"
+#include "state/fixedpaths.h"
 
 #include <QCoreApplication>
 #include <QDir>

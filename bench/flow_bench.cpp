@@ -106,8 +106,7 @@ double windowFlow(bool *ok)
         std::fprintf(stderr, "copy out: %s\n", qPrintable(copiedOut.error));
     *ok = *ok && copiedOut;
     const qint64 ns = t.nsecsElapsed() - toolNs;
-    *ok =
-        *ok && win::fs::length(kPlainFolder + QStringLiteral("\\relator.doc")) == win::fs::length(kSource);
+    *ok = *ok && win::fs::length(kPlainFolder + QStringLiteral("\\relator.doc")) == win::fs::length(kSource);
     return ns / 1e6;
 }
 

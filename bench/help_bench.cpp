@@ -6,11 +6,11 @@
 // mostly measures the other jobs; the wall time is printed beside it.
 //
 //   help_bench [iterations]
-#include "state/appstate.h"
 #include "bench/benchrow.h"
 #include "help/form5.h" // onlinehelp.h needs the full Form5
 #include "help/helptopic.h"
 #include "help/onlinehelp.h"
+#include "state/appstate.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

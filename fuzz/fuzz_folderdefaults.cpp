@@ -1,7 +1,7 @@
 // The folder defaults file as a user or a damaged disk may leave it: the reader and the
 // writer must take any bytes, and the writer must keep every line it does not own.
-#include "state/folderdefaults.h"
 #include "platform/paths/winfs.h"
+#include "state/folderdefaults.h"
 
 #include <cstdint>
 #include <cstdlib>

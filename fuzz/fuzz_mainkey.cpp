@@ -1,7 +1,7 @@
 // The main-key files (c:\tavelin\chaveorv, chavedet) as a user, a damaged disk or another
 // program may leave them: the reader takes any bytes and gives one line, spaces trimmed.
-#include "state/mainkeyfiles.h"
 #include "fuzz/fuzzprefix.h"
+#include "state/mainkeyfiles.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -4,10 +4,10 @@
 //
 // TAVELIN_TEST_FONT="DejaVu Sans" runs the same walk with that family at 8 points instead.
 #include "app/form1.h"
-#include "state/appstate.h"
-#include "state/fixedpaths.h"
 #include "platform/widgets/classicfont.h"
 #include "platform/widgets/controls.h"
+#include "state/appstate.h"
+#include "state/fixedpaths.h"
 #include "tests/support/controls.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/tempprefix.h"

@@ -2,9 +2,9 @@
 // start state and focus order, "Enviar pela internet", "FIM" and the close box, and the
 // buttons that open the other windows.
 #include "app/form1.h"
+#include "platform/widgets/controls.h"
 #include "state/appstate.h"
 #include "state/fixedpaths.h"
-#include "platform/widgets/controls.h"
 #include "tests/support/controls.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/tempprefix.h"

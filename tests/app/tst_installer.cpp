@@ -4,9 +4,9 @@
 #include "app/installer.h"
 #include "app/launch.h"
 #include "app/startup.h"
+#include "platform/paths/drives.h"
 #include "state/appstate.h"
 #include "state/fixedpaths.h"
-#include "platform/paths/drives.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/tempprefix.h"
 

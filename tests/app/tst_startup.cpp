@@ -2,9 +2,9 @@
 // help text cut from its file, the folder defaults, and what each reports when a file is
 // missing or wrong.
 #include "app/startup.h"
+#include "platform/paths/winfs.h"
 #include "state/appstate.h"
 #include "state/fixedpaths.h"
-#include "platform/paths/winfs.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/tempprefix.h"
 

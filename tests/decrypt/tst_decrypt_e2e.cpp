@@ -1,9 +1,9 @@
 // One decryption through the window with the real pgp command: a file encrypted by stock gpg
 // for a key of the installation folder's keyrings comes out in the plain-files folder, byte
 // for byte. The user's passphrase line reaches the tool through the stand-in terminal.
-#include "state/appstate.h"
 #include "decrypt/form2.h"
 #include "platform/widgets/controls.h"
+#include "state/appstate.h"
 #include "tests/support/gnupghome.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/tempprefix.h"

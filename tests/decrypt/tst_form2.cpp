@@ -2,11 +2,11 @@
 // current folder: the name test, the work folder, the search for the plain file, the
 // overwrite question, rename mode and "Confirma", the layout, and the failures the window
 // reports itself.
-#include "state/appstate.h"
 #include "decrypt/form2.h"
 #include "platform/paths/drives.h"
 #include "platform/paths/winfs.h"
 #include "platform/widgets/controls.h"
+#include "state/appstate.h"
 #include "tests/support/controls.h"
 #include "tests/support/fakepgplog.h"
 #include "tests/support/scriptedmessages.h"

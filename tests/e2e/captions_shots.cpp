@@ -4,8 +4,6 @@
 // message box with a long path.
 //   QT_QPA_PLATFORM=xcb captions_shots FOLDER
 #include "app/form1.h"
-#include "state/appstate.h"
-#include "state/fixedpaths.h"
 #include "decrypt/form2.h"
 #include "help/form5.h"
 #include "help/onlinehelp.h"
@@ -14,6 +12,8 @@
 #include "platform/widgets/classicfont.h"
 #include "platform/widgets/controls.h"
 #include "platform/widgets/messages.h"
+#include "state/appstate.h"
+#include "state/fixedpaths.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/tempprefix.h"
 

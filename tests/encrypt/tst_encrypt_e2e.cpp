@@ -4,9 +4,9 @@
 // same bytes, with our good signature.
 #include "tests/support/menufixture.h"
 
+#include "platform/paths/drives.h"
 #include "state/appstate.h"
 #include "state/fixedpaths.h"
-#include "platform/paths/drives.h"
 #include "tests/support/gnupghome.h"
 #include "tests/support/runprocess.h"
 #include "tool/startprocess.h"

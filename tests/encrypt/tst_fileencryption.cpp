@@ -2,9 +2,9 @@
 // anything is deleted, the fixed order of the tests and the tool's start.
 #include "tests/support/menufixture.h"
 
+#include "platform/paths/drives.h"
 #include "state/appstate.h"
 #include "state/fixedpaths.h"
-#include "platform/paths/drives.h"
 #include "tests/support/fakepgplog.h"
 
 #include <QDir>

@@ -3,10 +3,10 @@
 // against the fake tool in a temporary prefix.
 #include "keys/form3.h"
 
-#include "state/appstate.h"
 #include "platform/paths/drives.h"
 #include "platform/paths/winfs.h"
 #include "platform/widgets/controls.h"
+#include "state/appstate.h"
 #include "tests/support/controls.h"
 #include "tests/support/fakepgplog.h"
 #include "tests/support/scriptedmessages.h"

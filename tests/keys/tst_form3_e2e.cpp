@@ -2,10 +2,10 @@
 // and the copy it writes is imported by stock gpg into a second, separate home.
 #include "keys/form3.h"
 
-#include "state/appstate.h"
-#include "state/mainkeyfiles.h"
 #include "platform/paths/drives.h"
 #include "platform/widgets/controls.h"
+#include "state/appstate.h"
+#include "state/mainkeyfiles.h"
 #include "tests/support/gnupghome.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/tempprefix.h"

@@ -1,11 +1,11 @@
 // Faults in the middle of the steps that rewrite a file: a process killed at any moment, a
 // full disk, a tool that never ends. Whatever happens, a file is either the old one or the
 // new one, whole, and the user is told when something did not happen.
-#include "state/appstate.h"
 #include "decrypt/form2.h"
 #include "keys/form3.h"
 #include "platform/paths/winfs.h"
 #include "platform/widgets/controls.h"
+#include "state/appstate.h"
 #include "tests/support/fakepgplog.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/tempprefix.h"

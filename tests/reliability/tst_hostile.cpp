@@ -3,8 +3,6 @@
 // case, CP1252 and other characters. Each name must reach the tool as exactly one argument,
 // unchanged; nothing it spells may run; no file may land outside its folder; and a name the
 // program cannot take is refused with a box that says why.
-#include "state/appstate.h"
-#include "state/folderdefaults.h"
 #include "decrypt/form2.h"
 #include "encrypt/mainmenu.h"
 #include "keys/form3.h"
@@ -13,6 +11,8 @@
 #include "platform/paths/names.h"
 #include "platform/paths/winfs.h"
 #include "platform/widgets/controls.h"
+#include "state/appstate.h"
+#include "state/folderdefaults.h"
 #include "tests/support/controls.h"
 #include "tests/support/fakepgplog.h"
 #include "tests/support/menufixture.h"

@@ -2,10 +2,10 @@
 // folder are the user's alone (0700), and the plain file a decryption leaves in the work
 // folder is 0600, whatever the umask.
 #include "app/startup.h"
-#include "state/appstate.h"
 #include "decrypt/form2.h"
 #include "platform/paths/drives.h"
 #include "platform/widgets/controls.h"
+#include "state/appstate.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/tempprefix.h"
 

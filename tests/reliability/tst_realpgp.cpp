@@ -4,11 +4,11 @@
 // it runs, every process's argv and environment is watched for the passphrase; afterwards
 // every file of the prefix (the GnuPG home among them) and of HOME, and everything the
 // terminal showed, is searched for it. Nothing the names carry may run.
-#include "state/appstate.h"
 #include "decrypt/form2.h"
 #include "encrypt/mainmenu.h"
 #include "platform/paths/drives.h"
 #include "platform/widgets/controls.h"
+#include "state/appstate.h"
 #include "tests/support/gnupghome.h"
 #include "tests/support/menufixture.h"
 #include "tests/support/scriptedmessages.h"

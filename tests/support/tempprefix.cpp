@@ -1,7 +1,7 @@
 #include "tests/support/tempprefix.h"
 
-#include "state/appstate.h"
 #include "platform/paths/drives.h"
+#include "state/appstate.h"
 
 #include <QDir>
 #include <QDirIterator>

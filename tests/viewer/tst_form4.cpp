@@ -3,12 +3,12 @@
 // drives that cannot be read and kinds whose folder lies on another drive.
 #include "viewer/form4.h"
 
-#include "state/appstate.h"
-#include "state/fixedpaths.h"
-#include "state/folderdefaults.h"
 #include "platform/paths/drives.h"
 #include "platform/paths/winfs.h"
 #include "platform/widgets/controls.h"
+#include "state/appstate.h"
+#include "state/fixedpaths.h"
+#include "state/folderdefaults.h"
 #include "tests/support/controls.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/tempprefix.h"
