@@ -1,5 +1,9 @@
 #include "pgp/certify.h"
 
+#include "pgp/console.h"
+#include "pgp/gnupg.h"
+#include "pgp/listing.h"
+
 #include <gpgme.h>
 
 #include <QByteArray>
@@ -9,6 +13,8 @@
 
 namespace pgpcmd {
 namespace {
+
+using console::say;
 
 struct PassphraseHook
 {
@@ -38,6 +44,32 @@ gpgme_error_t passphraseToGnupg(void *hook, const char *useridHint, const char *
     if (canceled || !secret)
         return gpgme_error(GPG_ERR_CANCELED);
     return written ? 0 : gpgme_error_from_syserror();
+}
+
+// The user's key that certifies: the only one with a secret part, or the one the user picks.
+std::optional<GpgME::Key> chooseCertifier(Session &s)
+{
+    QString error;
+    std::vector<GpgME::Key> own = listKeys(*s.ctx, KeySet::Secret, &error);
+    std::erase_if(own, [](const GpgME::Key &k) { return !k.canCertify(); });
+    if (own.empty()) {
+        say(error.isEmpty()
+                ? QStringLiteral("Não há chave sua que possa certificar; crie antes o seu par de chaves.")
+                : error);
+        return std::nullopt;
+    }
+    if (own.size() == 1)
+        return own.front();
+    say(QStringLiteral("Certificar com qual das suas chaves?"));
+    for (size_t i = 0; i < own.size(); ++i)
+        say(QStringLiteral("  %1) %2").arg(i + 1).arg(printableUserId(utf8(own[i].userID(0).id()))));
+    const QString answer = console::readAnswer(QStringLiteral("Escolha [1]: "));
+    const size_t choice = answer.isEmpty() ? 1 : size_t(answer.toUInt());
+    if (choice < 1 || choice > own.size()) {
+        say(QStringLiteral("Escolha inválida; a chave não foi certificada."));
+        return std::nullopt;
+    }
+    return own[choice - 1];
 }
 
 } // namespace
@@ -81,6 +113,37 @@ GpgME::Error certifyKey(const GpgME::Key &key, const GpgME::Key &signer, GpgME::
         gpgme_key_unref(target);
     gpgme_release(ctx);
     return GpgME::Error(err);
+}
+
+bool offerCertification(Session &s, const GpgME::Key &key)
+{
+    if (key.isNull() || key.hasSecret() || keyValidity(key) >= GpgME::UserID::Full)
+        return true;
+    say(QStringLiteral("Esta chave não está certificada. Confira a impressão digital com o dono da chave "
+                       "(por telefone, por exemplo) antes de certificá-la."));
+    if (!console::askYesNo(QStringLiteral("Certificar esta chave com a sua chave de assinar")))
+        return true;
+    const std::optional<GpgME::Key> signer = chooseCertifier(s);
+    if (!signer)
+        return false;
+    for (int attempt = 1;; ++attempt) {
+        s.passphrase.resetCounters();
+        const GpgME::Error err = certifyKey(key, *signer, s.passphrase);
+        if (s.passphrase.canceled() || err.isCanceled()) {
+            say(QStringLiteral("Cancelado; a chave não foi certificada."));
+            return false;
+        }
+        if (!err) {
+            say(QStringLiteral("Chave certificada."));
+            return true;
+        }
+        if (isBadPassphrase(err) && attempt < kPassphraseTries) {
+            say(QStringLiteral("Senha incorreta; tente de novo."));
+            continue;
+        }
+        say(QStringLiteral("A chave não foi certificada: %1.").arg(reason(err)));
+        return false;
+    }
 }
 
 } // namespace pgpcmd

@@ -3,6 +3,8 @@
 // encryptions to it no longer warn.
 #pragma once
 
+#include "pgp/session.h"
+
 #include <gpgme++/error.h>
 #include <gpgme++/interfaces/passphraseprovider.h>
 #include <gpgme++/key.h>
@@ -18,5 +20,8 @@ QString fingerprintText(const char *fingerprint);
 // Certifies every user ID of key with signer (exportable, no expiry). A passphrase is asked
 // through provider; the retries after a wrong one are the caller's.
 GpgME::Error certifyKey(const GpgME::Key &key, const GpgME::Key &signer, GpgME::PassphraseProvider &provider);
+
+// Offers to certify a key the user has just added; false when the certification failed.
+bool offerCertification(Session &s, const GpgME::Key &key);
 
 } // namespace pgpcmd

@@ -196,6 +196,13 @@ std::optional<QByteArray> readVisibleLine()
     return line;
 }
 
+QString readAnswer(const QString &question)
+{
+    prompt(question);
+    const std::optional<QByteArray> line = readVisibleLine();
+    return line ? QString::fromUtf8(*line).trimmed() : QString();
+}
+
 bool askYesNo(const QString &question)
 {
     prompt(question + QStringLiteral(" (s/N)? "));

@@ -32,6 +32,8 @@ void beginQuietRun();
 void endQuietRun();
 // One line of standard input, echoed while it is typed.
 std::optional<QByteArray> readVisibleLine();
+// The question, then the answer as typed, trimmed; empty when the input ended.
+QString readAnswer(const QString &question);
 
 // A yes/no question whose default is No: only "s", "sim", "y" or "yes" mean Yes.
 bool askYesNo(const QString &question);

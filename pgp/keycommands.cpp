@@ -1,0 +1,300 @@
+#include "pgp/keycommands.h"
+
+#include "pgp/beside.h"
+#include "pgp/certify.h"
+#include "pgp/console.h"
+#include "pgp/gnupg.h"
+#include "pgp/gpgmedata.h"
+#include "pgp/keyring.h"
+#include "pgp/listing.h"
+#include "pgp/names.h"
+#include "pgp/reasons.h"
+#include "pgp/session.h"
+#include "pgp/terminaltext.h"
+#include "platform/paths/cp1252.h"
+
+#include <gpgme++/data.h>
+#include <gpgme++/importresult.h>
+#include <gpgme.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace pgpcmd {
+namespace {
+
+using console::say;
+
+bool writeAllStdout(const QByteArray &bytes)
+{
+    const char *p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(STDOUT_FILENO, p, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+// Why an import wrote nothing, when the cause was the keyring and not the file: a full disk,
+// or a keyring gpg could not write. Empty otherwise.
+QString importWriteFailure(Session &s)
+{
+    GpgME::Data diagnostics;
+    s.ctx->getAuditLog(diagnostics, GpgME::Context::DiagnosticAuditLog);
+    const QString cause = keyringWriteFailure(QByteArray::fromStdString(diagnostics.toString()));
+    if (cause.isEmpty())
+        return {};
+    struct statvfs fs;
+    const bool full = ::statvfs(QFile::encodeName(s.home).constData(), &fs) == 0 && fs.f_bavail == 0;
+    const QString ring = shownPath(s.publicKeyring());
+    return full ? QStringLiteral("o disco de %1 está cheio").arg(ring)
+                : QStringLiteral("o GnuPG não conseguiu gravar o chaveiro %1 (%2)").arg(ring, cause);
+}
+
+enum class Removal
+{
+    Removed,
+    Declined,
+    Failed,
+};
+
+// Asks about one key (once more for a secret part) and removes it.
+Removal removeOneKey(const GpgME::Key &key, QString *why)
+{
+    const QByteArray fpr(key.primaryFingerprint());
+    const bool hasSecret = key.hasSecret();
+    if (!console::askYesNo(QStringLiteral("Remover esta chave do chaveiro"))) {
+        *why = QStringLiteral("nada foi removido");
+        return Removal::Declined;
+    }
+    if (hasSecret) {
+        say(QStringLiteral(
+            "Esta chave tem parte secreta: sem ela não será mais possível decifrar o que foi cifrado "
+            "para ela nem assinar com ela."));
+        if (!console::askYesNo(QStringLiteral("Remover também a parte secreta"))) {
+            *why = QStringLiteral("nada foi removido (a parte pública só sai junto com a secreta)");
+            return Removal::Declined;
+        }
+    }
+
+    // gpgmepp's deleteKey reports success for a key with a secret part and deletes nothing;
+    // the C call with both flags does the work.
+    gpgme_ctx_t c = nullptr;
+    if (gpgme_new(&c) != 0) {
+        *why = QStringLiteral("não foi possível iniciar o GPGME");
+        return Removal::Failed;
+    }
+    gpgme_key_t k = nullptr;
+    gpgme_error_t err = gpgme_set_pinentry_mode(c, GPGME_PINENTRY_MODE_LOOPBACK);
+    if (!err)
+        err = gpgme_get_key(c, fpr.constData(), &k, 0);
+    if (!err)
+        err = gpgme_op_delete_ext(c, k, GPGME_DELETE_FORCE | (hasSecret ? GPGME_DELETE_ALLOW_SECRET : 0));
+    if (k)
+        gpgme_key_unref(k);
+    gpgme_release(c);
+    if (err) {
+        *why = QStringLiteral("não foi possível remover a chave: %1").arg(reason(GpgME::Error(err)));
+        return Removal::Failed;
+    }
+    say(QStringLiteral("Chave removida."));
+    return Removal::Removed;
+}
+
+} // namespace
+
+int listKeysCommand(const Options &o, bool secret)
+{
+    Session s;
+    QString error;
+    if (!s.open(&error, false))
+        return fail(error);
+    // The listing shows no validity. Under its own trust model gpg would weigh every key
+    // against the trust database: a quarter of the listing of a big keyring.
+    if (const GpgME::Error err = s.ctx->setFlag("trust-model", "always"))
+        return fail(reason(err));
+    std::vector<GpgME::Key> keys = listKeys(*s.ctx, secret ? KeySet::Secret : KeySet::Public, &error);
+    if (!error.isEmpty())
+        return fail(error);
+    QList<ListedKey> listed;
+    for (const GpgME::Key &key : keys) {
+        ListedKey l = toListed(key);
+        if (!o.userId.isEmpty()) {
+            const bool hit = std::any_of(l.userIds.cbegin(), l.userIds.cend(), [&](const QString &uid) {
+                return listedUserId(uid).contains(o.userId, Qt::CaseInsensitive);
+            });
+            if (!hit)
+                continue;
+        }
+        listed << l;
+    }
+    const QString ring =
+        secret ? s.home + QStringLiteral("/private-keys-v1.d") : s.home + QStringLiteral("/pubring.pgp");
+    if (!writeAllStdout(win::toCp1252(listingText(shownPath(ring), listed, secret))))
+        return fail(QStringLiteral("não foi possível escrever a listagem"));
+    return 0;
+}
+
+int exportArmored(const Options &o)
+{
+    const QString shown = o.target + QStringLiteral(".asc");
+    const QString target = hostPathOf(shown, QDir::currentPath());
+    if (target.isEmpty())
+        return fail(QStringLiteral("unidade desconhecida em %1").arg(terminalSafe(o.target)));
+    Session s;
+    QString error;
+    if (!s.open(&error, false))
+        return fail(error);
+    const std::vector<GpgME::Key> keys = listKeys(*s.ctx, KeySet::Public, &error);
+    if (!error.isEmpty())
+        return fail(error);
+    const std::optional<GpgME::Key> key = chooseKey(keys, o.userId, false, &error);
+    if (!key)
+        return fail(error);
+    const QFileInfo info(target);
+    if (!QFileInfo(info.absolutePath()).isDir())
+        return fail(QStringLiteral("a pasta de %1 não existe").arg(terminalSafe(shown)));
+    if (info.isDir())
+        return fail(QStringLiteral("%1 é uma pasta").arg(terminalSafe(shown)));
+
+    BesideFile out(info.absolutePath());
+    if (!out.open(&error))
+        return fail(error);
+    s.ctx->setArmor(true);
+    GpgME::Data data = sinkData(out.fd());
+    if (const GpgME::Error err = s.ctx->exportPublicKeys(key->primaryFingerprint(), data))
+        return fail(QStringLiteral("não foi possível exportar a chave: %1").arg(reason(err)));
+    struct stat st;
+    if (::fstat(out.fd(), &st) != 0 || st.st_size == 0)
+        return fail(QStringLiteral("o GnuPG não exportou a chave"));
+    if (!out.commit(target, &error))
+        return fail(error);
+    say(QStringLiteral("Chave pública gravada em %1").arg(terminalSafe(shown)));
+    return 0;
+}
+
+int addKeys(const Options &o)
+{
+    const QString path = hostPathOf(o.source, QDir::currentPath());
+    if (path.isEmpty())
+        return fail(QStringLiteral("unidade desconhecida em %1").arg(terminalSafe(o.source)));
+    FileSource src;
+    qint64 size = 0;
+    QString error;
+    if (!openSource(path, src, &size, &error))
+        return fail(error);
+    Session s;
+    if (!s.open(&error))
+        return fail(error);
+
+    // GnuPG tells a keyring it cannot write only on its stderr; GPGME keeps that for us.
+    s.ctx->setFlag("diagnostics", "1");
+    GpgME::Data data(src.fd);
+    const GpgME::ImportResult result = s.ctx->importKeys(data);
+    if (result.error())
+        return fail(QStringLiteral("não foi possível ler as chaves de %1: %2")
+                        .arg(terminalSafe(o.source), reasonText(result.error(), Doing::AddingKeys)));
+    if (result.numConsidered() == 0) {
+        const QString failure = importWriteFailure(s);
+        if (!failure.isEmpty())
+            return fail(QStringLiteral("as chaves de %1 não foram acrescentadas: %2")
+                            .arg(terminalSafe(o.source), failure));
+        return fail(QStringLiteral("nenhuma chave encontrada em %1").arg(terminalSafe(o.source)));
+    }
+
+    bool certified = true;
+    for (const GpgME::Import &imp : result.imports()) {
+        GpgME::Error err;
+        // With the secret mark: a key of the user's own is never offered for certification.
+        s.ctx->setKeyListMode(GpgME::Local | GpgME::WithSecret);
+        const GpgME::Key key = s.ctx->key(imp.fingerprint(), err, false);
+        if (imp.error()) {
+            say(QStringLiteral("Chave 0x%1 não acrescentada: %2")
+                    .arg(utf8(imp.fingerprint()).right(8).toUpper(), reason(imp.error())));
+            continue;
+        }
+        const unsigned st = imp.status();
+        if (st & GpgME::Import::NewKey) {
+            say(QStringLiteral("Chave nova:"));
+        } else if (st &
+                   (GpgME::Import::NewUserIDs | GpgME::Import::NewSignatures | GpgME::Import::NewSubkeys)) {
+            QStringList what;
+            if (st & GpgME::Import::NewUserIDs)
+                what << QStringLiteral("identificadores de usuário");
+            if (st & GpgME::Import::NewSubkeys)
+                what << QStringLiteral("subchaves");
+            if (st & GpgME::Import::NewSignatures)
+                what << QStringLiteral("assinaturas");
+            say(QStringLiteral("Chave atualizada (novos: %1):").arg(what.join(QStringLiteral(", "))));
+        } else if (st & GpgME::Import::ContainedSecretKey) {
+            say(QStringLiteral("Parte secreta acrescentada:"));
+        } else {
+            say(QStringLiteral("Chave já presente, sem mudanças:"));
+        }
+        if (key.isNull())
+            continue;
+        showKey(key, false);
+        say(fingerprintText(key.primaryFingerprint()));
+        if (!offerCertification(s, key))
+            certified = false;
+    }
+    say(QStringLiteral("%1 chave(s) lida(s): %2 nova(s), %3 sem mudanças.")
+            .arg(result.numConsidered())
+            .arg(result.numImported())
+            .arg(result.numUnchanged()));
+    return result.notImported() > 0 || !certified ? 1 : 0;
+}
+
+int removeKey(const Options &o)
+{
+    Session s;
+    QString error;
+    if (!s.open(&error))
+        return fail(error);
+    const std::vector<GpgME::Key> keys = listKeys(*s.ctx, KeySet::PublicWithSecret, &error);
+    if (!error.isEmpty())
+        return fail(error);
+    const std::vector<GpgME::Key> found = matchingKeys(keys, o.userId);
+    if (found.size() <= 1) {
+        const std::optional<GpgME::Key> key = chooseKey(keys, o.userId, false, &error);
+        if (!key)
+            return fail(error);
+        showKey(*key, false);
+        return removeOneKey(*key, &error) == Removal::Removed ? 0 : fail(error);
+    }
+    // Two keys of one user ID (an impostor's copy beside the partner's): the program only
+    // knows user IDs, so here each key is shown with what tells it apart and asked about.
+    say(QStringLiteral("\"%1\" corresponde a %2 chaves; cada uma é mostrada a seguir.")
+            .arg(terminalSafe(o.userId))
+            .arg(found.size()));
+    int removed = 0;
+    bool failed = false;
+    for (const GpgME::Key &key : found) {
+        say(QString());
+        for (const QString &line : keyDetailLines(key, false))
+            say(line);
+        const Removal r = removeOneKey(key, &error);
+        removed += r == Removal::Removed ? 1 : 0;
+        if (r == Removal::Failed) {
+            failed = true;
+            fail(error);
+        }
+    }
+    say(QStringLiteral("%1 de %2 chaves removida(s).").arg(removed).arg(found.size()));
+    return removed > 0 && !failed ? 0 : 1;
+}
+
+} // namespace pgpcmd

@@ -1,0 +1,341 @@
+#include "pgp/messagecommands.h"
+
+#include "pgp/agentcache.h"
+#include "pgp/beside.h"
+#include "pgp/config.h"
+#include "pgp/console.h"
+#include "pgp/gnupg.h"
+#include "pgp/gpgmedata.h"
+#include "pgp/listing.h"
+#include "pgp/names.h"
+#include "pgp/reasons.h"
+#include "pgp/session.h"
+#include "pgp/terminaltext.h"
+#include "pgp/unlock.h"
+
+#include <gpgme++/data.h>
+#include <gpgme++/decryptionresult.h>
+#include <gpgme++/encryptionresult.h>
+#include <gpgme++/signingresult.h>
+#include <gpgme++/verificationresult.h>
+#include <gpgme.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <iterator>
+#include <sys/stat.h>
+
+namespace pgpcmd {
+namespace {
+
+using console::say;
+
+bool sameFile(const QString &a, const QString &b)
+{
+    struct stat sa, sb;
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+// A wrong passphrase shows as "Bad passphrase", or, when decrypting, as a key that could
+// not be used although we were asked for its passphrase.
+bool wrongPassphrase(const GpgME::Error &err, const PassphrasePrompt &prompt)
+{
+    if (isBadPassphrase(err))
+        return true;
+    return prompt.asked() > 0 && (err.code() == GPG_ERR_NO_SECKEY || err.code() == GPG_ERR_DECRYPT_FAILED);
+}
+
+// Ask before replacing a file; a folder in the way is never replaced.
+bool mayWrite(const QString &hostPath, const QString &shown, QString *error)
+{
+    const QFileInfo info(hostPath);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    if (info.isDir()) {
+        *error = QStringLiteral("%1 é uma pasta").arg(terminalSafe(shown));
+        return false;
+    }
+    if (!console::askYesNo(QStringLiteral("O arquivo %1 já existe. Substituir").arg(terminalSafe(shown)))) {
+        *error = QStringLiteral("o arquivo %1 não foi substituído").arg(terminalSafe(shown));
+        return false;
+    }
+    return true;
+}
+
+// The recipients of -es: the destination key, and the signing key too when the settings ask
+// for it, so that the sender can open what it sent.
+std::vector<GpgME::Key> withSelf(const GpgME::Key &recipient, const GpgME::Key &signer, const Config &config)
+{
+    std::vector<GpgME::Key> recipients{recipient};
+    if (!config.encryptToSelf || qstrcmp(recipient.primaryFingerprint(), signer.primaryFingerprint()) == 0)
+        return recipients;
+    if (!signer.canEncrypt()) {
+        say(QStringLiteral("ATENÇÃO: a chave que assina não serve para cifrar; você não poderá abrir "
+                           "este arquivo depois."));
+        return recipients;
+    }
+    say(QStringLiteral("Cifrando também para a sua chave de assinar, para que você possa abrir o arquivo."));
+    recipients.push_back(signer);
+    return recipients;
+}
+
+// Says what the signatures are; false when one of them is bad.
+bool reportSignatures(GpgME::Context &ctx, const GpgME::VerificationResult &verification)
+{
+    const std::vector<GpgME::Signature> signatures = verification.signatures();
+    if (signatures.empty()) {
+        say(QStringLiteral("O arquivo não estava assinado."));
+        return true;
+    }
+    // The signers' keys in one listing on this context: a look-up of its own (GPGME's key())
+    // would open a second context and start gpg twice more.
+    QStringList fingerprints;
+    for (const GpgME::Signature &sig : signatures) {
+        if (sig.fingerprint() && *sig.fingerprint())
+            fingerprints << utf8(sig.fingerprint());
+    }
+    QString listError;
+    const std::vector<GpgME::Key> signerKeys = fingerprints.isEmpty()
+                                                   ? std::vector<GpgME::Key>()
+                                                   : listKeys(ctx, KeySet::Public, &listError, fingerprints);
+    bool allGood = true;
+    for (const GpgME::Signature &sig : signatures) {
+        const QString fpr = utf8(sig.fingerprint());
+        const QString when = QDateTime::fromSecsSinceEpoch(qint64(sig.creationTime()))
+                                 .toString(QStringLiteral("yyyy/MM/dd hh:mm"));
+        // A key gpg does not have is known by its ID.
+        const auto key = std::find_if(signerKeys.cbegin(), signerKeys.cend(), [&](const GpgME::Key &k) {
+            for (const GpgME::Subkey &sub : k.subkeys()) {
+                if (!fpr.isEmpty() && utf8(sub.fingerprint()).endsWith(fpr, Qt::CaseInsensitive))
+                    return true;
+            }
+            return false;
+        });
+        const QString who = key == signerKeys.cend() || key->numUserIDs() == 0
+                                ? QStringLiteral("0x") + fpr.right(8)
+                                : utf8(key->userID(0).id());
+        switch (sig.status().code()) {
+        case GPG_ERR_NO_ERROR:
+            say(QStringLiteral("Assinatura correta de \"%1\", feita em %2.").arg(printableUserId(who), when));
+            if (sig.validity() < GpgME::Signature::Full)
+                say(QStringLiteral("ATENÇÃO: a chave que assinou não está certificada."));
+            break;
+        case GPG_ERR_BAD_SIGNATURE:
+            allGood = false;
+            say(QStringLiteral(
+                    "ATENÇÃO: a assinatura de \"%1\" NÃO confere: o arquivo foi alterado ou não veio "
+                    "dessa chave.")
+                    .arg(printableUserId(who)));
+            break;
+        case GPG_ERR_NO_PUBKEY:
+            say(QStringLiteral(
+                    "Assinado por uma chave desconhecida (ID 0x%1): a assinatura não pôde ser conferida.")
+                    .arg(fpr.right(8).toUpper()));
+            break;
+        default:
+            say(QStringLiteral("Assinatura de \"%1\" com problema: %2.")
+                    .arg(printableUserId(who), reason(sig.status())));
+            break;
+        }
+    }
+    return allGood;
+}
+
+} // namespace
+
+int encryptSign(const Options &o)
+{
+    const QString source = hostPathOf(o.source, QDir::currentPath());
+    const QString target = hostPathOf(o.target, QDir::currentPath());
+    if (source.isEmpty() || target.isEmpty())
+        return fail(QStringLiteral("unidade desconhecida em %1")
+                        .arg(source.isEmpty() ? terminalSafe(o.source) : terminalSafe(o.target)));
+    FileSource src;
+    qint64 size = 0;
+    QString error;
+    if (!openSource(source, src, &size, &error))
+        return fail(error);
+
+    Session s;
+    if (!s.open(&error))
+        return fail(error);
+    // The two keys named, not the whole keyring: a listing costs gpg time per key.
+    const bool lookUp = gpgSearchFindsAll(o.userId) && gpgSearchFindsAll(o.signUserId);
+    const std::vector<GpgME::Key> publicKeys =
+        listKeys(*s.ctx, KeySet::PublicWithSecret, &error,
+                 lookUp ? QStringList{o.userId, o.signUserId} : QStringList());
+    if (!error.isEmpty())
+        return fail(error);
+    const std::optional<GpgME::Key> recipient = chooseKey(publicKeys, o.userId, false, &error);
+    if (!recipient)
+        return fail(error);
+    std::vector<GpgME::Key> secretKeys;
+    std::copy_if(publicKeys.cbegin(), publicKeys.cend(), std::back_inserter(secretKeys),
+                 [](const GpgME::Key &k) { return k.hasSecret(); });
+    const std::optional<GpgME::Key> signer = chooseKey(secretKeys, o.signUserId, true, &error);
+    if (!signer)
+        return fail(error);
+
+    say(QStringLiteral("Cifrando %1 para a chave:").arg(terminalSafe(o.source)));
+    showKey(*recipient, false);
+    say(QStringLiteral("Assinando com a chave:"));
+    showKey(*signer, true);
+    if (!recipient->canEncrypt())
+        return fail(QStringLiteral(
+            "a chave de destino não serve para cifrar (revogada, vencida ou sem subchave de cifra)"));
+    if (!signer->canSign())
+        return fail(QStringLiteral("a chave que assina não serve para assinar (revogada ou vencida)"));
+    const std::vector<GpgME::Key> recipients = withSelf(*recipient, *signer, readConfig(s.home));
+
+    GpgME::Context::EncryptionFlags flags = GpgME::Context::None;
+    if (keyValidity(*recipient) < GpgME::UserID::Full) {
+        // The classic tool's question: the key may be anyone's, since nobody we trust signed it.
+        say(QStringLiteral(
+            "ATENÇÃO: a chave de destino não está certificada; nada garante que ela pertença a "
+            "quem o nome diz."));
+        if (!console::askYesNo(QStringLiteral("Usar esta chave assim mesmo")))
+            return fail(QStringLiteral("cancelado; nada foi gravado"));
+        flags = GpgME::Context::EncryptionFlags(flags | GpgME::Context::AlwaysTrust);
+    }
+
+    // Our own key was not weighed above, and need not be: it is the user's, whatever GnuPG
+    // thinks of a secret key imported from elsewhere.
+    if (recipients.size() > 1 && keyValidity(*signer) < GpgME::UserID::Full)
+        flags = GpgME::Context::EncryptionFlags(flags | GpgME::Context::AlwaysTrust);
+
+    const QFileInfo targetInfo(target);
+    if (!QFileInfo(targetInfo.absolutePath()).isDir())
+        return fail(QStringLiteral("a pasta de %1 não existe").arg(terminalSafe(o.target)));
+    if (sameFile(source, target))
+        return fail(QStringLiteral("a saída não pode ser o próprio arquivo de origem"));
+    if (!mayWrite(target, o.target, &error))
+        return fail(error);
+
+    if (const GpgME::Error err = s.ctx->addSigningKey(*signer))
+        return fail(reason(err));
+    CheckedPassphrase passphrase(s.passphrase);
+    GpgME::Error unlockErr;
+    // With the passphrase in the agent's cache there is nothing to ask before the data, and the
+    // probe would cost a whole signature more.
+    const CheckedPassphrase::Outcome unlocked = signingPassphraseCached(s.home, *signer)
+                                                    ? CheckedPassphrase::Outcome::Unlocked
+                                                    : passphrase.unlock(*s.ctx, kPassphraseTries, &unlockErr);
+    switch (unlocked) {
+    case CheckedPassphrase::Outcome::Unlocked:
+        break;
+    case CheckedPassphrase::Outcome::WrongPassphrase:
+        return fail(QStringLiteral("senha incorreta; nada foi gravado"));
+    case CheckedPassphrase::Outcome::Canceled:
+        return fail(QStringLiteral("cancelado; nada foi gravado"));
+    case CheckedPassphrase::Outcome::Failed:
+        return fail(QStringLiteral("não foi possível assinar: %1; nada foi gravado").arg(reason(unlockErr)));
+    }
+
+    if (!sourceWorthCompressing(src.fd, size))
+        flags = GpgME::Context::EncryptionFlags(flags | GpgME::Context::NoCompress);
+
+    BesideFile out(targetInfo.absolutePath());
+    if (!out.open(&error))
+        return fail(error);
+    const QByteArray storedName = QFileInfo(source).fileName().toUtf8();
+
+    for (int attempt = 1;; ++attempt) {
+        if (!out.reset(&error))
+            return fail(error);
+        s.passphrase.resetCounters();
+        console::ProgressBar bar(size);
+        src.bar = &bar;
+        GpgME::Data plain = sourceData(src, size, storedName);
+        GpgME::Data cipher = sinkData(out.fd());
+        const auto [signing, encryption] = s.ctx->signAndEncrypt(recipients, plain, cipher, flags);
+        bar.finish();
+        src.bar = nullptr;
+        GpgME::Error err = signing.error() ? signing.error() : encryption.error();
+        // A cancelled passphrase prompt can come back from GPGME without an error at all.
+        if (s.passphrase.canceled() || err.isCanceled())
+            return fail(QStringLiteral("cancelado; nada foi gravado"));
+        if (!err)
+            break;
+        if (wrongPassphrase(err, s.passphrase) && attempt < kPassphraseTries) {
+            say(QStringLiteral("Senha incorreta; tente de novo."));
+            continue;
+        }
+        if (wrongPassphrase(err, s.passphrase))
+            return fail(QStringLiteral("senha incorreta; nada foi gravado"));
+        return fail(QStringLiteral("não foi possível cifrar: %1; nada foi gravado").arg(reason(err)));
+    }
+    if (!out.commit(target, &error))
+        return fail(error);
+    say(QStringLiteral("Arquivo cifrado e assinado: %1").arg(terminalSafe(o.target)));
+    return 0;
+}
+
+int decrypt(const Options &o)
+{
+    const QString message = hostPathOf(o.source, QDir::currentPath());
+    if (message.isEmpty())
+        return fail(QStringLiteral("unidade desconhecida em %1").arg(terminalSafe(o.source)));
+    FileSource src;
+    qint64 size = 0;
+    QString error;
+    if (!openSource(message, src, &size, &error))
+        return fail(error);
+    Session s;
+    if (!s.open(&error))
+        return fail(error);
+
+    const QString folder = QDir::currentPath();
+    BesideFile out(folder);
+    if (!out.open(&error))
+        return fail(error);
+    GpgME::DecryptionResult decryption;
+    GpgME::VerificationResult verification;
+    for (int attempt = 1;; ++attempt) {
+        if (!out.reset(&error))
+            return fail(error);
+        s.passphrase.resetCounters();
+        console::ProgressBar bar(size);
+        src.bar = &bar;
+        GpgME::Data cipher = sourceData(src, size, {});
+        GpgME::Data plain = sinkData(out.fd());
+        std::tie(decryption, verification) = s.ctx->decryptAndVerify(cipher, plain);
+        bar.finish();
+        src.bar = nullptr;
+        const GpgME::Error err = decryption.error();
+        // A cancelled passphrase prompt can come back from GPGME without an error at all,
+        // with nothing decrypted.
+        if (s.passphrase.canceled() || err.isCanceled())
+            return fail(QStringLiteral("cancelado; nada foi gravado"));
+        if (!err)
+            break;
+        if (wrongPassphrase(err, s.passphrase) && attempt < kPassphraseTries) {
+            say(QStringLiteral("Senha incorreta; tente de novo."));
+            continue;
+        }
+        if (wrongPassphrase(err, s.passphrase))
+            return fail(QStringLiteral("senha incorreta; nada foi gravado"));
+        return fail(QStringLiteral("não foi possível decifrar: %1; nada foi gravado")
+                        .arg(reasonText(err, Doing::Decrypting)));
+    }
+    if (!reportSignatures(*s.ctx, verification))
+        return fail(QStringLiteral("o arquivo decifrado não foi gravado, porque a assinatura não confere"));
+
+    QString name = outputName(storedNameText(QByteArray(decryption.fileName())), o.source);
+    if (sameFile(message, folder + QLatin1Char('/') + name))
+        name += QStringLiteral(".dec");
+    const QString target = folder + QLatin1Char('/') + name;
+    if (!mayWrite(target, name, &error))
+        return fail(error);
+    if (!out.commit(target, &error))
+        return fail(error);
+    say(QStringLiteral("Arquivo decifrado: %1").arg(terminalSafe(name)));
+    return 0;
+}
+
+} // namespace pgpcmd

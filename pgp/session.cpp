@@ -1,0 +1,52 @@
+#include "pgp/session.h"
+
+#include "pgp/console.h"
+#include "pgp/keyring.h"
+#include "pgp/listing.h"
+#include "pgp/terminaltext.h"
+
+namespace pgpcmd {
+
+using console::say;
+
+int fail(const QString &message)
+{
+    say(QStringLiteral("Erro: ") + message);
+    return 1;
+}
+
+bool Session::open(QString *error, bool mayAsk)
+{
+    std::optional<QString> h = prepareHome(error);
+    if (!h)
+        return false;
+    home = *h;
+    if (!checkKeyring(publicKeyring(), terminalSafe(shownPath(publicKeyring())), error))
+        return false;
+    keyrings.remember(home);
+    ctx = openContext(home, error);
+    if (!ctx)
+        return false;
+    // Without a provider a request for a passphrase fails at once: how -kxa never asks.
+    if (mayAsk)
+        ctx->setPassphraseProvider(&passphrase);
+    return true;
+}
+
+void showKey(const GpgME::Key &key, bool secret)
+{
+    for (const QString &line : keyLines(toListed(key), secret))
+        say(line);
+}
+
+GpgME::UserID::Validity keyValidity(const GpgME::Key &key)
+{
+    GpgME::UserID::Validity best = GpgME::UserID::Unknown;
+    for (const GpgME::UserID &uid : key.userIDs()) {
+        if (!uid.isRevoked() && uid.validity() > best)
+            best = uid.validity();
+    }
+    return best;
+}
+
+} // namespace pgpcmd
