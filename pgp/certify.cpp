@@ -3,6 +3,7 @@
 #include "pgp/console.h"
 #include "pgp/gnupg.h"
 #include "pgp/listing.h"
+#include "pgp/passphrasetries.h"
 
 #include <gpgme.h>
 
@@ -126,24 +127,24 @@ bool offerCertification(Session &s, const GpgME::Key &key)
     const std::optional<GpgME::Key> signer = chooseCertifier(s);
     if (!signer)
         return false;
-    for (int attempt = 1;; ++attempt) {
-        s.passphrase.resetCounters();
-        const GpgME::Error err = certifyKey(key, *signer, s.passphrase);
-        if (s.passphrase.canceled() || err.isCanceled()) {
-            say(QStringLiteral("Cancelado; a chave não foi certificada."));
-            return false;
-        }
-        if (!err) {
-            say(QStringLiteral("Chave certificada."));
-            return true;
-        }
-        if (isBadPassphrase(err) && attempt < kPassphraseTries) {
-            say(QStringLiteral("Senha incorreta; tente de novo."));
-            continue;
-        }
-        say(QStringLiteral("A chave não foi certificada: %1.").arg(reason(err)));
+    GpgME::Error err;
+    const PassphraseAttempt certify = [&]() -> std::optional<GpgME::Error> {
+        return certifyKey(key, *signer, s.passphrase);
+    };
+    switch (withPassphraseTries(s.passphrase, kPassphraseTries, certify, isBadPassphrase, &err)) {
+    case PassphraseOutcome::Done:
+        say(QStringLiteral("Chave certificada."));
+        return true;
+    case PassphraseOutcome::Canceled:
+        say(QStringLiteral("Cancelado; a chave não foi certificada."));
         return false;
+    case PassphraseOutcome::WrongPassphrase:
+    case PassphraseOutcome::Failed:
+    case PassphraseOutcome::NotTried:
+        break;
     }
+    say(QStringLiteral("A chave não foi certificada: %1.").arg(reason(err)));
+    return false;
 }
 
 } // namespace pgpcmd

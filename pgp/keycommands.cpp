@@ -151,11 +151,11 @@ int listKeysCommand(const Options &o, bool secret)
 int exportArmored(const Options &o)
 {
     const QString shown = o.target + QStringLiteral(".asc");
-    const QString target = hostPathOf(shown, QDir::currentPath());
-    if (target.isEmpty())
-        return fail(QStringLiteral("unidade desconhecida em %1").arg(terminalSafe(o.target)));
-    Session s;
     QString error;
+    const QString target = resolvePath(shown, &error, o.target);
+    if (target.isEmpty())
+        return fail(error);
+    Session s;
     if (!s.open(&error, false))
         return fail(error);
     const std::vector<GpgME::Key> keys = listKeys(*s.ctx, KeySet::Public, &error);
@@ -188,21 +188,15 @@ int exportArmored(const Options &o)
 
 int addKeys(const Options &o)
 {
-    const QString path = hostPathOf(o.source, QDir::currentPath());
-    if (path.isEmpty())
-        return fail(QStringLiteral("unidade desconhecida em %1").arg(terminalSafe(o.source)));
-    FileSource src;
-    qint64 size = 0;
+    OpenedInput in;
     QString error;
-    if (!openSource(path, src, &size, &error))
+    if (!in.open(o.source, &error))
         return fail(error);
-    Session s;
-    if (!s.open(&error))
-        return fail(error);
+    Session &s = in.session;
 
     // GnuPG tells a keyring it cannot write only on its stderr; GPGME keeps that for us.
     s.ctx->setFlag("diagnostics", "1");
-    GpgME::Data data(src.fd);
+    GpgME::Data data(in.source.fd);
     const GpgME::ImportResult result = s.ctx->importKeys(data);
     if (result.error())
         return fail(QStringLiteral("não foi possível ler as chaves de %1: %2")

@@ -8,6 +8,7 @@
 #include "pgp/gpgmedata.h"
 #include "pgp/listing.h"
 #include "pgp/names.h"
+#include "pgp/passphrasetries.h"
 #include "pgp/reasons.h"
 #include "pgp/session.h"
 #include "pgp/terminaltext.h"
@@ -26,6 +27,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <sys/stat.h>
 
@@ -49,6 +51,56 @@ bool wrongPassphrase(const GpgME::Error &err, const PassphrasePrompt &prompt)
     if (isBadPassphrase(err))
         return true;
     return prompt.asked() > 0 && (err.code() == GPG_ERR_NO_SECKEY || err.code() == GPG_ERR_DECRYPT_FAILED);
+}
+
+// Why -es or -p wrote nothing, after an operation that asked for a passphrase; failed tells
+// any other failure.
+int nothingWritten(PassphraseOutcome outcome, const QString &failed)
+{
+    switch (outcome) {
+    case PassphraseOutcome::Canceled:
+        return fail(QStringLiteral("cancelado; nada foi gravado"));
+    case PassphraseOutcome::WrongPassphrase:
+        return fail(QStringLiteral("senha incorreta; nada foi gravado"));
+    case PassphraseOutcome::Done:
+    case PassphraseOutcome::Failed:
+    case PassphraseOutcome::NotTried:
+        break;
+    }
+    return fail(failed);
+}
+
+// One pass of the data through GnuPG: from the file read into the file written.
+using DataPass = std::function<GpgME::Error(GpgME::Data &input, GpgME::Data &output)>;
+
+// The data phase of -es and -p: pass runs from the start of the input into an emptied out,
+// shown on the progress bar, and again after a wrong passphrase. 0, or the exit status after
+// saying why nothing was written; failed words an error other than the passphrase.
+int passData(OpenedInput &in, BesideFile &out, const QByteArray &storedName, const DataPass &pass,
+             const std::function<QString(const GpgME::Error &)> &failed)
+{
+    QString error;
+    const PassphraseAttempt attempt = [&]() -> std::optional<GpgME::Error> {
+        if (!out.reset(&error))
+            return std::nullopt;
+        console::ProgressBar bar(in.size);
+        in.source.bar = &bar;
+        GpgME::Data input = sourceData(in.source, in.size, storedName);
+        GpgME::Data output = sinkData(out.fd());
+        const GpgME::Error err = pass(input, output);
+        bar.finish();
+        in.source.bar = nullptr;
+        return err;
+    };
+    const WrongPassphraseTest wrong = [&](const GpgME::Error &err) {
+        return wrongPassphrase(err, in.session.passphrase);
+    };
+    GpgME::Error err;
+    const PassphraseOutcome outcome =
+        withPassphraseTries(in.session.passphrase, kPassphraseTries, attempt, wrong, &err);
+    if (outcome == PassphraseOutcome::Done)
+        return 0;
+    return nothingWritten(outcome, outcome == PassphraseOutcome::NotTried ? error : failed(err));
 }
 
 // Ask before replacing a file; a folder in the way is never replaced.
@@ -151,20 +203,14 @@ bool reportSignatures(GpgME::Context &ctx, const GpgME::VerificationResult &veri
 
 int encryptSign(const Options &o)
 {
-    const QString source = hostPathOf(o.source, QDir::currentPath());
-    const QString target = hostPathOf(o.target, QDir::currentPath());
-    if (source.isEmpty() || target.isEmpty())
-        return fail(QStringLiteral("unidade desconhecida em %1")
-                        .arg(source.isEmpty() ? terminalSafe(o.source) : terminalSafe(o.target)));
-    FileSource src;
-    qint64 size = 0;
+    OpenedInput in;
     QString error;
-    if (!openSource(source, src, &size, &error))
+    if (!in.open(o.source, &error, o.target))
         return fail(error);
+    const QString &source = in.input;
+    const QString &target = in.output;
+    Session &s = in.session;
 
-    Session s;
-    if (!s.open(&error))
-        return fail(error);
     // The two keys named, not the whole keyring: a listing costs gpg time per key.
     const bool lookUp = gpgSearchFindsAll(o.userId) && gpgSearchFindsAll(o.signUserId);
     const std::vector<GpgME::Key> publicKeys =
@@ -223,21 +269,15 @@ int encryptSign(const Options &o)
     GpgME::Error unlockErr;
     // With the passphrase in the agent's cache there is nothing to ask before the data, and the
     // probe would cost a whole signature more.
-    const CheckedPassphrase::Outcome unlocked = signingPassphraseCached(s.home, *signer)
-                                                    ? CheckedPassphrase::Outcome::Unlocked
-                                                    : passphrase.unlock(*s.ctx, kPassphraseTries, &unlockErr);
-    switch (unlocked) {
-    case CheckedPassphrase::Outcome::Unlocked:
-        break;
-    case CheckedPassphrase::Outcome::WrongPassphrase:
-        return fail(QStringLiteral("senha incorreta; nada foi gravado"));
-    case CheckedPassphrase::Outcome::Canceled:
-        return fail(QStringLiteral("cancelado; nada foi gravado"));
-    case CheckedPassphrase::Outcome::Failed:
-        return fail(QStringLiteral("não foi possível assinar: %1; nada foi gravado").arg(reason(unlockErr)));
-    }
+    const PassphraseOutcome unlocked = signingPassphraseCached(s.home, *signer)
+                                           ? PassphraseOutcome::Done
+                                           : passphrase.unlock(*s.ctx, kPassphraseTries, &unlockErr);
+    if (unlocked != PassphraseOutcome::Done)
+        return nothingWritten(
+            unlocked,
+            QStringLiteral("não foi possível assinar: %1; nada foi gravado").arg(reason(unlockErr)));
 
-    if (!sourceWorthCompressing(src.fd, size))
+    if (!sourceWorthCompressing(in.source.fd, in.size))
         flags = GpgME::Context::EncryptionFlags(flags | GpgME::Context::NoCompress);
 
     BesideFile out(targetInfo.absolutePath());
@@ -245,31 +285,15 @@ int encryptSign(const Options &o)
         return fail(error);
     const QByteArray storedName = QFileInfo(source).fileName().toUtf8();
 
-    for (int attempt = 1;; ++attempt) {
-        if (!out.reset(&error))
-            return fail(error);
-        s.passphrase.resetCounters();
-        console::ProgressBar bar(size);
-        src.bar = &bar;
-        GpgME::Data plain = sourceData(src, size, storedName);
-        GpgME::Data cipher = sinkData(out.fd());
+    const DataPass signAndEncrypt = [&](GpgME::Data &plain, GpgME::Data &cipher) {
         const auto [signing, encryption] = s.ctx->signAndEncrypt(recipients, plain, cipher, flags);
-        bar.finish();
-        src.bar = nullptr;
-        GpgME::Error err = signing.error() ? signing.error() : encryption.error();
-        // A cancelled passphrase prompt can come back from GPGME without an error at all.
-        if (s.passphrase.canceled() || err.isCanceled())
-            return fail(QStringLiteral("cancelado; nada foi gravado"));
-        if (!err)
-            break;
-        if (wrongPassphrase(err, s.passphrase) && attempt < kPassphraseTries) {
-            say(QStringLiteral("Senha incorreta; tente de novo."));
-            continue;
-        }
-        if (wrongPassphrase(err, s.passphrase))
-            return fail(QStringLiteral("senha incorreta; nada foi gravado"));
-        return fail(QStringLiteral("não foi possível cifrar: %1; nada foi gravado").arg(reason(err)));
-    }
+        return signing.error() ? signing.error() : encryption.error();
+    };
+    const auto failure = [](const GpgME::Error &err) {
+        return QStringLiteral("não foi possível cifrar: %1; nada foi gravado").arg(reason(err));
+    };
+    if (const int status = passData(in, out, storedName, signAndEncrypt, failure))
+        return status;
     if (!out.commit(target, &error))
         return fail(error);
     say(QStringLiteral("Arquivo cifrado e assinado: %1").arg(terminalSafe(o.target)));
@@ -278,17 +302,12 @@ int encryptSign(const Options &o)
 
 int decrypt(const Options &o)
 {
-    const QString message = hostPathOf(o.source, QDir::currentPath());
-    if (message.isEmpty())
-        return fail(QStringLiteral("unidade desconhecida em %1").arg(terminalSafe(o.source)));
-    FileSource src;
-    qint64 size = 0;
+    OpenedInput in;
     QString error;
-    if (!openSource(message, src, &size, &error))
+    if (!in.open(o.source, &error))
         return fail(error);
-    Session s;
-    if (!s.open(&error))
-        return fail(error);
+    const QString &message = in.input;
+    Session &s = in.session;
 
     const QString folder = QDir::currentPath();
     BesideFile out(folder);
@@ -296,33 +315,16 @@ int decrypt(const Options &o)
         return fail(error);
     GpgME::DecryptionResult decryption;
     GpgME::VerificationResult verification;
-    for (int attempt = 1;; ++attempt) {
-        if (!out.reset(&error))
-            return fail(error);
-        s.passphrase.resetCounters();
-        console::ProgressBar bar(size);
-        src.bar = &bar;
-        GpgME::Data cipher = sourceData(src, size, {});
-        GpgME::Data plain = sinkData(out.fd());
+    const DataPass decryptAndVerify = [&](GpgME::Data &cipher, GpgME::Data &plain) {
         std::tie(decryption, verification) = s.ctx->decryptAndVerify(cipher, plain);
-        bar.finish();
-        src.bar = nullptr;
-        const GpgME::Error err = decryption.error();
-        // A cancelled passphrase prompt can come back from GPGME without an error at all,
-        // with nothing decrypted.
-        if (s.passphrase.canceled() || err.isCanceled())
-            return fail(QStringLiteral("cancelado; nada foi gravado"));
-        if (!err)
-            break;
-        if (wrongPassphrase(err, s.passphrase) && attempt < kPassphraseTries) {
-            say(QStringLiteral("Senha incorreta; tente de novo."));
-            continue;
-        }
-        if (wrongPassphrase(err, s.passphrase))
-            return fail(QStringLiteral("senha incorreta; nada foi gravado"));
-        return fail(QStringLiteral("não foi possível decifrar: %1; nada foi gravado")
-                        .arg(reasonText(err, Doing::Decrypting)));
-    }
+        return decryption.error();
+    };
+    const auto failure = [](const GpgME::Error &err) {
+        return QStringLiteral("não foi possível decifrar: %1; nada foi gravado")
+            .arg(reasonText(err, Doing::Decrypting));
+    };
+    if (const int status = passData(in, out, {}, decryptAndVerify, failure))
+        return status;
     if (!reportSignatures(*s.ctx, verification))
         return fail(QStringLiteral("o arquivo decifrado não foi gravado, porque a assinatura não confere"));
 

@@ -3,7 +3,10 @@
 #include "pgp/console.h"
 #include "pgp/keyring.h"
 #include "pgp/listing.h"
+#include "pgp/names.h"
 #include "pgp/terminaltext.h"
+
+#include <QDir>
 
 namespace pgpcmd {
 
@@ -31,6 +34,28 @@ bool Session::open(QString *error, bool mayAsk)
     if (mayAsk)
         ctx->setPassphraseProvider(&passphrase);
     return true;
+}
+
+QString resolvePath(const QString &given, QString *error, const QString &named)
+{
+    const QString host = hostPathOf(given, QDir::currentPath());
+    if (host.isEmpty())
+        *error =
+            QStringLiteral("unidade desconhecida em %1").arg(terminalSafe(named.isEmpty() ? given : named));
+    return host;
+}
+
+bool OpenedInput::open(const QString &givenInput, QString *error, const QString &givenOutput)
+{
+    input = resolvePath(givenInput, error);
+    if (input.isEmpty())
+        return false;
+    if (!givenOutput.isEmpty()) {
+        output = resolvePath(givenOutput, error);
+        if (output.isEmpty())
+            return false;
+    }
+    return openSource(input, source, &size, error) && session.open(error);
 }
 
 void showKey(const GpgME::Key &key, bool secret)

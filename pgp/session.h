@@ -1,7 +1,9 @@
-// What every command shares: its GnuPG session, its way of failing, and how it shows a key.
+// What every command shares: its GnuPG session, its opening (the paths it was given, the file it
+// reads), its way of failing, and how it shows a key.
 #pragma once
 
 #include "pgp/gnupg.h"
+#include "pgp/gpgmedata.h"
 #include "pgp/keyringattrs.h"
 
 #include <gpgme++/context.h>
@@ -30,6 +32,23 @@ struct Session
     bool open(QString *error, bool mayAsk = true);
 
     QString publicKeyring() const { return home + QStringLiteral("/pubring.pgp"); }
+};
+
+// The host path of a path the user gave; empty when the drive map lacks its drive, with
+// "unidade desconhecida em" and named (the path as given, unless said otherwise) in *error.
+QString resolvePath(const QString &given, QString *error, const QString &named = {});
+
+// The opening of a command that reads a file: the paths it was given, all resolved before
+// anything is opened, then the file, then the session.
+struct OpenedInput
+{
+    QString input;  // host path of the file read
+    QString output; // host path of the file to write, when one was given
+    FileSource source;
+    qint64 size = 0;
+    Session session;
+
+    bool open(const QString &givenInput, QString *error, const QString &givenOutput = {});
 };
 
 // A key's listing lines.

@@ -15,25 +15,16 @@ CheckedPassphrase::~CheckedPassphrase()
     console::wipe(kept_);
 }
 
-CheckedPassphrase::Outcome CheckedPassphrase::unlock(GpgME::Context &ctx, int tries, GpgME::Error *err)
+PassphraseOutcome CheckedPassphrase::unlock(GpgME::Context &ctx, int tries, GpgME::Error *err)
 {
     ctx.setPassphraseProvider(this);
-    for (int attempt = 1;; ++attempt) {
+    const PassphraseAttempt probe = [&]() -> std::optional<GpgME::Error> {
         console::wipe(kept_);
-        prompt_.resetCounters();
-        GpgME::Data probe("x", 1, true);
+        GpgME::Data text("x", 1, true);
         GpgME::Data signature;
-        *err = ctx.sign(probe, signature, GpgME::Detached).error();
-        if (prompt_.canceled() || err->isCanceled())
-            return Outcome::Canceled;
-        if (!*err)
-            return Outcome::Unlocked;
-        if (!isBadPassphrase(*err))
-            return Outcome::Failed;
-        if (attempt == tries)
-            return Outcome::WrongPassphrase;
-        console::say(QStringLiteral("Senha incorreta; tente de novo."));
-    }
+        return ctx.sign(text, signature, GpgME::Detached).error();
+    };
+    return withPassphraseTries(prompt_, tries, probe, isBadPassphrase, err);
 }
 
 char *CheckedPassphrase::getPassphrase(const char *useridHint, const char *description, bool previousWasBad,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "pgp/gnupg.h"
+#include "pgp/passphrasetries.h"
 
 #include <gpgme++/error.h>
 #include <gpgme++/interfaces/passphraseprovider.h>
@@ -18,14 +19,6 @@ namespace pgpcmd {
 class CheckedPassphrase : public GpgME::PassphraseProvider
 {
 public:
-    enum class Outcome
-    {
-        Unlocked,
-        WrongPassphrase, // wrong at every try
-        Canceled,
-        Failed, // another reason, in *err
-    };
-
     explicit CheckedPassphrase(PassphrasePrompt &prompt) : prompt_(prompt) {}
     ~CheckedPassphrase() override;
     CheckedPassphrase(const CheckedPassphrase &) = delete;
@@ -33,8 +26,8 @@ public:
 
     // The context must have its signing keys and no passphrase provider of its own; it keeps
     // this one afterwards. After a wrong passphrase "Senha incorreta; tente de novo.", up to
-    // tries in all.
-    Outcome unlock(GpgME::Context &ctx, int tries, GpgME::Error *err);
+    // tries in all; Done when unlocked, the reason of a failure in *err.
+    PassphraseOutcome unlock(GpgME::Context &ctx, int tries, GpgME::Error *err);
 
     char *getPassphrase(const char *useridHint, const char *description, bool previousWasBad,
                         bool &canceled) override;
