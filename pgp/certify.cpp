@@ -2,6 +2,7 @@
 
 #include "pgp/console.h"
 #include "pgp/gnupg.h"
+#include "pgp/gpgmehandles.h"
 #include "pgp/listing.h"
 #include "pgp/passphrasetries.h"
 
@@ -89,30 +90,22 @@ QString fingerprintText(const char *fingerprint)
 
 GpgME::Error certifyKey(const GpgME::Key &key, const GpgME::Key &signer, GpgME::PassphraseProvider &provider)
 {
-    gpgme_ctx_t ctx = nullptr;
-    gpgme_error_t err = gpgme_new(&ctx);
-    if (err)
-        return GpgME::Error(err);
-    gpgme_key_t target = nullptr;
-    gpgme_key_t certifier = nullptr;
-    err = gpgme_set_protocol(ctx, GPGME_PROTOCOL_OpenPGP);
-    if (!err)
-        err = gpgme_set_pinentry_mode(ctx, GPGME_PINENTRY_MODE_LOOPBACK);
     PassphraseHook hook{&provider, QByteArray(signer.keyID()) + ' ' + QByteArray(signer.userID(0).id())};
-    gpgme_set_passphrase_cb(ctx, passphraseToGnupg, &hook);
+    GpgmeContext ctx;
+    gpgme_error_t err = newLoopbackContext(&ctx);
+    if (!ctx)
+        return GpgME::Error(err);
+    gpgme_set_passphrase_cb(ctx.get(), passphraseToGnupg, &hook);
+    GpgmeKey target;
+    GpgmeKey certifier;
     if (!err)
-        err = gpgme_get_key(ctx, key.primaryFingerprint(), &target, 0);
+        err = getKey(ctx.get(), key.primaryFingerprint(), false, &target);
     if (!err)
-        err = gpgme_get_key(ctx, signer.primaryFingerprint(), &certifier, 1);
+        err = getKey(ctx.get(), signer.primaryFingerprint(), true, &certifier);
     if (!err)
-        err = gpgme_signers_add(ctx, certifier);
+        err = gpgme_signers_add(ctx.get(), certifier.get());
     if (!err)
-        err = gpgme_op_keysign(ctx, target, nullptr, 0, GPGME_KEYSIGN_NOEXPIRE);
-    if (certifier)
-        gpgme_key_unref(certifier);
-    if (target)
-        gpgme_key_unref(target);
-    gpgme_release(ctx);
+        err = gpgme_op_keysign(ctx.get(), target.get(), nullptr, 0, GPGME_KEYSIGN_NOEXPIRE);
     return GpgME::Error(err);
 }
 

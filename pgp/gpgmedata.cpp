@@ -1,6 +1,7 @@
 #include "pgp/gpgmedata.h"
 
 #include "pgp/gnupg.h"
+#include "pgp/gpgmehandles.h"
 #include "pgp/inputs.h"
 #include "pgp/sampling.h"
 #include "pgp/terminaltext.h"
@@ -102,23 +103,25 @@ GpgME::Data sourceData(FileSource &src, qint64 size, const QByteArray &storedNam
     ::lseek(src.fd, 0, SEEK_SET);
     src.done = 0;
     src.widened = false;
-    gpgme_data_t dh = nullptr;
-    if (gpgme_data_new_from_cbs(&dh, &kSourceCallbacks, &src) != 0)
+    gpgme_data_t made = nullptr;
+    if (gpgme_data_new_from_cbs(&made, &kSourceCallbacks, &src) != 0)
         return GpgME::Data::null;
-    gpgme_data_set_flag(dh, "io-buffer-size", kIoBufferSize);
-    gpgme_data_set_flag(dh, "size-hint", QByteArray::number(size).constData());
+    GpgmeData dh(made);
+    gpgme_data_set_flag(dh.get(), "io-buffer-size", kIoBufferSize);
+    gpgme_data_set_flag(dh.get(), "size-hint", QByteArray::number(size).constData());
     if (!storedName.isEmpty())
-        gpgme_data_set_file_name(dh, storedName.constData());
-    return GpgME::Data(dh);
+        gpgme_data_set_file_name(dh.get(), storedName.constData());
+    return GpgME::Data(dh.release());
 }
 
 GpgME::Data sinkData(int fd)
 {
-    gpgme_data_t dh = nullptr;
-    if (gpgme_data_new_from_fd(&dh, fd) != 0)
+    gpgme_data_t made = nullptr;
+    if (gpgme_data_new_from_fd(&made, fd) != 0)
         return GpgME::Data::null;
-    gpgme_data_set_flag(dh, "io-buffer-size", kIoBufferSize);
-    return GpgME::Data(dh);
+    GpgmeData dh(made);
+    gpgme_data_set_flag(dh.get(), "io-buffer-size", kIoBufferSize);
+    return GpgME::Data(dh.release());
 }
 
 bool sourceWorthCompressing(int fd, qint64 size)

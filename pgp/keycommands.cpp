@@ -5,6 +5,7 @@
 #include "pgp/console.h"
 #include "pgp/gnupg.h"
 #include "pgp/gpgmedata.h"
+#include "pgp/gpgmehandles.h"
 #include "pgp/keyring.h"
 #include "pgp/listing.h"
 #include "pgp/names.h"
@@ -92,20 +93,18 @@ Removal removeOneKey(const GpgME::Key &key, QString *why)
 
     // gpgmepp's deleteKey reports success for a key with a secret part and deletes nothing;
     // the C call with both flags does the work.
-    gpgme_ctx_t c = nullptr;
-    if (gpgme_new(&c) != 0) {
+    GpgmeContext c;
+    gpgme_error_t err = newLoopbackContext(&c);
+    if (!c) {
         *why = QStringLiteral("não foi possível iniciar o GPGME");
         return Removal::Failed;
     }
-    gpgme_key_t k = nullptr;
-    gpgme_error_t err = gpgme_set_pinentry_mode(c, GPGME_PINENTRY_MODE_LOOPBACK);
+    GpgmeKey k;
     if (!err)
-        err = gpgme_get_key(c, fpr.constData(), &k, 0);
+        err = getKey(c.get(), fpr.constData(), false, &k);
     if (!err)
-        err = gpgme_op_delete_ext(c, k, GPGME_DELETE_FORCE | (hasSecret ? GPGME_DELETE_ALLOW_SECRET : 0));
-    if (k)
-        gpgme_key_unref(k);
-    gpgme_release(c);
+        err = gpgme_op_delete_ext(c.get(), k.get(),
+                                  GPGME_DELETE_FORCE | (hasSecret ? GPGME_DELETE_ALLOW_SECRET : 0));
     if (err) {
         *why = QStringLiteral("não foi possível remover a chave: %1").arg(reason(GpgME::Error(err)));
         return Removal::Failed;
