@@ -8,7 +8,6 @@
 #include "pgp/gpgmehandles.h"
 #include "pgp/keyring.h"
 #include "pgp/listing.h"
-#include "pgp/names.h"
 #include "pgp/reasons.h"
 #include "pgp/session.h"
 #include "pgp/terminaltext.h"
@@ -18,7 +17,6 @@
 #include <gpgme++/importresult.h>
 #include <gpgme.h>
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
