@@ -10,7 +10,6 @@
 namespace tav {
 namespace {
 
-const QString OrvMode = QStringLiteral("orv");
 const QString SignViewPrefix = QStringLiteral("Assinar com --> (");
 const QString DestViewPrefix = QStringLiteral("DESTINO --> (");
 const QString ViewSuffix = QStringLiteral(") ");
@@ -59,23 +58,23 @@ void MainKeySelection::Command4Click()
 
 void MainKeySelection::Command5Click()
 {
-    m_controls.List1->clear();
-    m_controls.List1->show();
-    m_showingView = false;
-    for (const QString &id : ReadKeyListing(KeyKind::Secret)) {
-        m_controls.List1->addEntry(id);
-        KeyPickMode = OrvMode;
-    }
+    offerPicks(KeyKind::Secret, KeyPick::Signing);
 }
 
 void MainKeySelection::Command6Click()
 {
+    offerPicks(KeyKind::Public, KeyPick::Destination);
+}
+
+void MainKeySelection::offerPicks(KeyKind listing, KeyPick mode)
+{
     m_controls.List1->clear();
     m_controls.List1->show();
     m_showingView = false;
-    for (const QString &id : ReadKeyListing(KeyKind::Public)) {
+    // The mode follows the entries: a listing without any keeps the mode it had.
+    for (const QString &id : ReadKeyListing(listing)) {
         m_controls.List1->addEntry(id);
-        KeyPickMode = QStringLiteral("   ");
+        KeyPickMode = mode;
     }
 }
 
@@ -84,7 +83,7 @@ void MainKeySelection::List1DblClick(const QString &entryText)
     // The view's entries are decorated names: stored, they would name no key at all.
     if (m_showingView)
         return;
-    const bool signing = KeyPickMode == OrvMode;
+    const bool signing = KeyPickMode == KeyPick::Signing;
     const QString &file = signing ? paths::SignKeyFile : paths::DestKeyFile;
     if (const win::Status written = writeMainKey(file, trimSpaces(entryText)); !written) {
         win::tell(
@@ -96,7 +95,7 @@ void MainKeySelection::List1DblClick(const QString &entryText)
                     entryText,
                 OkStyle);
     m_controls.List1->hide();
-    KeyPickMode = QStringLiteral(" ");
+    KeyPickMode = KeyPick::None;
 }
 
 } // namespace tav

@@ -3,10 +3,20 @@
 #pragma once
 
 #include "encrypt/menucontrols.h"
+#include "tool/toolcalls.h"
 
 #include <QString>
 
 namespace tav {
+
+// Which main key a double-click on List1 sets: the signing key after "Troca  chave  ASSINAR "
+// listed keys, the destination key otherwise.
+enum class KeyPick
+{
+    None,        // at start, and once a pick is made: a pick then sets the destination key
+    Signing,     // List1 offers the secret keys
+    Destination, // List1 offers the public keys
+};
 
 // Part of Form1: which main key List1 offers, the pickers, the pick and the main-keys view.
 class MainKeySelection
@@ -14,8 +24,7 @@ class MainKeySelection
 public:
     explicit MainKeySelection(const MainMenuControls &controls);
 
-    // "orv": a pick sets the signing key; any other value the destination key.
-    QString KeyPickMode;
+    KeyPick KeyPickMode = KeyPick::None;
 
     void Command4Click(); // "Ver chaves PRINCIPAIS "
     void Command5Click(); // "Troca  chave  ASSINAR "
@@ -23,6 +32,8 @@ public:
     void List1DblClick(const QString &entryText);
 
 private:
+    void offerPicks(KeyKind listing, KeyPick mode);
+
     MainMenuControls m_controls;
     bool m_showingView = false; // List1 holds the main-keys view, whose entries are no picks
 };
