@@ -134,7 +134,9 @@ public:
     }
 };
 
-bool sameFolder(const QString &a, const QString &b)
+// Two canonical folder paths as text, compared as the file system compares names (unlike
+// win::fs::sameFolder, which asks the disk).
+bool sameFolderName(const QString &a, const QString &b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
@@ -475,7 +477,7 @@ bool DirList::setPath(const QString &winPath)
     const QString canon = canonicalWinPath(wanted);
     if (canon.isEmpty() || !Drives::isReadable(canon[0]) || !isHostFolder(toHost(canon)))
         return false;
-    if (sameFolder(canon, m_path))
+    if (sameFolderName(canon, m_path))
         return true;
     m_path = canon;
     // Each drive remembers where its list last stood, so that coming back to the drive by
