@@ -17,6 +17,19 @@ namespace fs {
 
 namespace {
 
+Status writeAll(int fd, QByteArrayView bytes)
+{
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return Status::fromErrno(errno);
+        done += n;
+    }
+    return {};
+}
+
 Status copyFd(int in, int out, qint64 size)
 {
     qint64 left = size;
@@ -47,14 +60,8 @@ Status copyFd(int in, int out, qint64 size)
             return Status::fromErrno(errno);
         if (r == 0)
             break;
-        for (ssize_t done = 0; done < r;) {
-            const ssize_t w = ::write(out, buf.constData() + done, size_t(r - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w < 0)
-                return Status::fromErrno(errno);
-            done += w;
-        }
+        if (Status written = writeAll(out, QByteArrayView(buf.constData(), r)); !written)
+            return written;
     }
     return {};
 }
@@ -93,19 +100,6 @@ Status closeBeside(Beside &file, Status s, mode_t mode, bool sync)
     if (!s)
         ::unlink(file.temporary.constData());
     return s;
-}
-
-Status writeAll(int fd, const QByteArray &bytes)
-{
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return Status::fromErrno(errno);
-        done += n;
-    }
-    return {};
 }
 
 } // namespace
