@@ -6,7 +6,8 @@
 #include "state/appstate.h"
 
 #include "decrypt/form2.h"
-#include "encrypt/mainmenu.h"
+#include "encrypt/fileencryption.h"
+#include "encrypt/mainkey.h"
 #include "help/form5.h"
 #include "help/onlinehelp.h"
 #include "keys/form3.h"

@@ -85,7 +85,7 @@ int main(int argc, char **argv)
 
     // The count: one key a thousand times, then another, then the first again.
     tav::OnlineHelp help;
-    help.HelpOn = QStringLiteral("sim");
+    help.HelpOn = true;
     for (int i = 0; i < 1000; ++i)
         help.helponline(keys.last());
     const int afterRepeats = help.lookups();

@@ -35,48 +35,48 @@ Form2::Form2(QWidget *parent) : QWidget(parent, Qt::Window)
     setAttribute(Qt::WA_DeleteOnClose);
     win::setTwipsGeometry(this, 3636, 1740, 4596, 4116);
 
-    m_label1 = new win::Label(QStringLiteral("Label1"), QStringLiteral("     DECRIPTOGRAFA"), this,
-                              win::Border::Single, Qt::AlignLeft);
-    win::setTwipsGeometry(m_label1, 1320, 240, 1935, 255);
-    win::setForeColor(m_label1, QColor(0, 0, 255));
+    Label1 = new win::Label(QStringLiteral("Label1"), QStringLiteral("     DECRIPTOGRAFA"), this,
+                            win::Border::Single, Qt::AlignLeft);
+    win::setTwipsGeometry(Label1, 1320, 240, 1935, 255);
+    win::setForeColor(Label1, QColor(0, 0, 255));
 
-    m_label2 = new win::Label(QStringLiteral("Label2"), QStringLiteral("    Informe outro NOME "), this,
-                              win::Border::None, Qt::AlignLeft);
-    win::setTwipsGeometry(m_label2, 1320, 720, 1692, 252);
-    win::setForeColor(m_label2, QColor(0, 0, 192));
+    Label2 = new win::Label(QStringLiteral("Label2"), QStringLiteral("    Informe outro NOME "), this,
+                            win::Border::None, Qt::AlignLeft);
+    win::setTwipsGeometry(Label2, 1320, 720, 1692, 252);
+    win::setForeColor(Label2, QColor(0, 0, 192));
 
-    m_text1 = new win::TextBox(QStringLiteral("Text1"), this);
-    win::setTwipsGeometry(m_text1, 1440, 1200, 1452, 288);
+    Text1 = new win::TextBox(QStringLiteral("Text1"), this);
+    win::setTwipsGeometry(Text1, 1440, 1200, 1452, 288);
 
-    m_command2 = new win::CommandButton(QStringLiteral("Command2"), QStringLiteral("Confirma"), this);
-    win::setTwipsGeometry(m_command2, 1440, 1680, 1452, 252);
+    Command2 = new win::CommandButton(QStringLiteral("Command2"), QStringLiteral("Confirma"), this);
+    win::setTwipsGeometry(Command2, 1440, 1680, 1452, 252);
 
-    m_dir1 = new win::DirList(QStringLiteral("Dir1"), this);
-    win::setTwipsGeometry(m_dir1, 120, 960, 1932, 2184);
+    Dir1 = new win::DirList(QStringLiteral("Dir1"), this);
+    win::setTwipsGeometry(Dir1, 120, 960, 1932, 2184);
 
-    m_file1 = new win::FileList(QStringLiteral("File1"), this);
-    win::setTwipsGeometry(m_file1, 2520, 960, 1692, 2352);
-    m_file1->setPath(m_dir1->path());
-    m_file1->setPattern(kPattern);
+    File1 = new win::FileList(QStringLiteral("File1"), this);
+    win::setTwipsGeometry(File1, 2520, 960, 1692, 2352);
+    File1->setPath(Dir1->path());
+    File1->setPattern(kPattern);
 
-    m_drive1 = new win::DriveList(QStringLiteral("Drive1"), this);
-    win::setTwipsGeometry(m_drive1, 120, 3600, 1935, 315);
+    Drive1 = new win::DriveList(QStringLiteral("Drive1"), this);
+    win::setTwipsGeometry(Drive1, 120, 3600, 1935, 315);
 
-    m_command1 = new win::CommandButton(QStringLiteral("Command1"), QStringLiteral("Fecha"), this);
-    win::setTwipsGeometry(m_command1, 2520, 3600, 1695, 375);
+    Command1 = new win::CommandButton(QStringLiteral("Command1"), QStringLiteral("Fecha"), this);
+    win::setTwipsGeometry(Command1, 2520, 3600, 1695, 375);
 
-    QWidget::setTabOrder(m_dir1, m_file1);
-    QWidget::setTabOrder(m_file1, m_drive1);
-    QWidget::setTabOrder(m_drive1, m_command1);
-    QWidget::setTabOrder(m_command1, m_text1);
-    QWidget::setTabOrder(m_text1, m_command2);
+    QWidget::setTabOrder(Dir1, File1);
+    QWidget::setTabOrder(File1, Drive1);
+    QWidget::setTabOrder(Drive1, Command1);
+    QWidget::setTabOrder(Command1, Text1);
+    QWidget::setTabOrder(Text1, Command2);
 
-    connect(m_command1, &QPushButton::clicked, this, &Form2::Command1Click);
-    connect(m_command2, &QPushButton::clicked, this, &Form2::Command2Click);
-    connect(m_dir1, &win::DirList::change, this, &Form2::Dir1Change);
-    connect(m_dir1, &win::DirList::click, this, &Form2::Dir1Click);
-    connect(m_drive1, &win::DriveList::change, this, &Form2::Drive1Change);
-    connect(m_file1, &win::FileList::dblClick, this, &Form2::File1DblClick);
+    connect(Command1, &QPushButton::clicked, this, &Form2::Command1Click);
+    connect(Command2, &QPushButton::clicked, this, &Form2::Command2Click);
+    connect(Dir1, &win::DirList::change, this, &Form2::Dir1Change);
+    connect(Dir1, &win::DirList::click, this, &Form2::Dir1Click);
+    connect(Drive1, &win::DriveList::change, this, &Form2::Drive1Change);
+    connect(File1, &win::FileList::dblClick, this, &Form2::File1DblClick);
 
     Load();
 }
@@ -84,15 +84,15 @@ Form2::Form2(QWidget *parent) : QWidget(parent, Qt::Window)
 void Form2::Load()
 {
     enterListingMode();
-    m_dir1->setPath(app().CryptFolder);
+    Dir1->setPath(app().CryptFolder);
 }
 
 void Form2::openFromMenu()
 {
     // Setting the pattern re-reads the folder: a message that arrived while the window was
     // hidden is listed even when Dir1 does not move and raises no Change.
-    m_file1->setPattern(kPattern);
-    m_dir1->setPath(app().CryptFolder);
+    File1->setPattern(kPattern);
+    Dir1->setPath(app().CryptFolder);
     // Already open behind another window, it comes to the front.
     win::bringToFront(this);
     enterListingMode();
@@ -105,27 +105,27 @@ void Form2::Command1Click()
 
 void Form2::Dir1Change()
 {
-    m_file1->setPath(m_dir1->path());
-    m_drive1->setDrive(win::driveOf(m_dir1->path()));
+    File1->setPath(Dir1->path());
+    Drive1->setDrive(win::driveOf(Dir1->path()));
 }
 
 void Form2::Dir1Click()
 {
-    m_file1->refresh();
+    File1->refresh();
 }
 
 void Form2::Drive1Change()
 {
-    if (m_dir1->setPath(QString(m_drive1->drive()) + u':'))
+    if (Dir1->setPath(QString(Drive1->drive()) + u':'))
         return;
-    tell(QStringLiteral("Erro lendo  ") + m_drive1->driveText());
-    m_drive1->setDrive(win::driveOf(m_dir1->path()));
+    tell(QStringLiteral("Erro lendo  ") + Drive1->driveText());
+    Drive1->setDrive(win::driveOf(Dir1->path()));
 }
 
 void Form2::File1DblClick()
 {
     Decryption d;
-    const DecryptionOutcome ran = decryptIntoWorkFolder(d, m_file1->fileName(), m_dir1->path(),
+    const DecryptionOutcome ran = decryptIntoWorkFolder(d, File1->fileName(), Dir1->path(),
                                                         [](const ToolCall &call) { runTool(call); });
     if (!d.targetFolder.isEmpty())
         TargetFolder = d.targetFolder;
@@ -209,7 +209,7 @@ void Form2::report(const DecryptionOutcome &outcome, const Decryption &d)
 
 void Form2::Command2Click()
 {
-    const QString name = trimSpaces(m_text1->text());
+    const QString name = trimSpaces(Text1->text());
     if (name.isEmpty()) {
         tell(QStringLiteral("Informe o novo nome do arquivo."));
         return;
@@ -236,27 +236,27 @@ void Form2::Command2Click()
 
 bool Form2::inRenameMode() const
 {
-    return !m_command2->isHidden();
+    return !Command2->isHidden();
 }
 
 void Form2::enterListingMode()
 {
-    m_file1->show();
-    m_dir1->show();
-    m_drive1->show();
-    m_text1->hide();
-    m_command2->hide();
-    m_label2->hide();
+    File1->show();
+    Dir1->show();
+    Drive1->show();
+    Text1->hide();
+    Command2->hide();
+    Label2->hide();
 }
 
 void Form2::enterRenameMode()
 {
-    m_file1->hide();
-    m_dir1->hide();
-    m_drive1->hide();
-    m_command2->show();
-    m_label2->show();
-    m_text1->show();
+    File1->hide();
+    Dir1->hide();
+    Drive1->hide();
+    Command2->show();
+    Label2->show();
+    Text1->show();
 }
 
 QString Form2::targetPath(const QString &name) const

@@ -54,14 +54,14 @@ private:
     // the file may be replaced.
     bool mayReplace(const QString &target);
 
-    win::Label *m_label1 = nullptr;
-    win::Label *m_label2 = nullptr;
-    win::TextBox *m_text1 = nullptr;
-    win::CommandButton *m_command2 = nullptr;
-    win::DirList *m_dir1 = nullptr;
-    win::FileList *m_file1 = nullptr;
-    win::DriveList *m_drive1 = nullptr;
-    win::CommandButton *m_command1 = nullptr;
+    win::Label *Label1 = nullptr;
+    win::Label *Label2 = nullptr;
+    win::TextBox *Text1 = nullptr;
+    win::CommandButton *Command2 = nullptr;
+    win::DirList *Dir1 = nullptr;
+    win::FileList *File1 = nullptr;
+    win::DriveList *Drive1 = nullptr;
+    win::CommandButton *Command1 = nullptr;
 };
 
 } // namespace tav

@@ -53,32 +53,32 @@ Form5::Form5(QWidget *parent) : QWidget(parent, Qt::Window)
     setAttribute(Qt::WA_ShowWithoutActivating);
     win::setTwipsGeometry(this, 3960, 300, 5064, 3900);
 
-    m_command1 = new win::CommandButton(QStringLiteral("Command1"), QStringLiteral("Licença de uso"), this);
-    win::setTwipsGeometry(m_command1, 120, 0, 1452, 252);
-    win::setBackColor(m_command1, QColor(255, 255, 192));
-    m_label1 =
+    Command1 = new win::CommandButton(QStringLiteral("Command1"), QStringLiteral("Licença de uso"), this);
+    win::setTwipsGeometry(Command1, 120, 0, 1452, 252);
+    win::setBackColor(Command1, QColor(255, 255, 192));
+    Label1 =
         new win::Label(QStringLiteral("Label1"),
                        QStringLiteral("Passe o CURSOR/MOUSE em cima do objeto para obter o HELP."), this);
-    win::setTwipsGeometry(m_label1, 120, 360, 5412, 252);
-    m_text1 = new LimitedTextBox(QStringLiteral("Text1"), this, 5000);
-    win::setTwipsGeometry(m_text1, 0, 600, 5052, 3252);
+    win::setTwipsGeometry(Label1, 120, 360, 5412, 252);
+    Text1 = new LimitedTextBox(QStringLiteral("Text1"), this, 5000);
+    win::setTwipsGeometry(Text1, 0, 600, 5052, 3252);
 
-    connect(m_command1, &QPushButton::clicked, this, &Form5::Command1Click);
+    connect(Command1, &QPushButton::clicked, this, &Form5::Command1Click);
 }
 
 void Form5::Command1Click()
 {
-    m_text1->setWholeText(licenseNotice());
+    Text1->setWholeText(licenseNotice());
 }
 
 QString Form5::text() const
 {
-    return m_text1->toPlainText();
+    return Text1->toPlainText();
 }
 
 void Form5::setText(const QString &text)
 {
-    m_text1->setWholeText(text);
+    Text1->setWholeText(text);
 }
 
 } // namespace tav

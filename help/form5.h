@@ -40,9 +40,9 @@ public:
     void setText(const QString &text);
 
 private:
-    win::CommandButton *m_command1;
-    win::Label *m_label1;
-    LimitedTextBox *m_text1;
+    win::CommandButton *Command1;
+    win::Label *Label1;
+    LimitedTextBox *Text1;
 };
 
 } // namespace tav

@@ -24,7 +24,7 @@ Form5 *OnlineHelp::showForm5()
 
 void OnlineHelp::helponline(const QString &Xvar)
 {
-    if (Xvar == LastHelpKey || HelpOn != u"sim")
+    if (Xvar == LastHelpKey || !HelpOn)
         return;
     const QString &text = app().HelpText;
     if (m_folded.size() != text.size())
@@ -37,13 +37,13 @@ void OnlineHelp::helponline(const QString &Xvar)
 
 void OnlineHelp::Command9Click()
 {
-    HelpOn = QStringLiteral("sim");
+    HelpOn = true;
     showForm5();
 }
 
 void OnlineHelp::Command11Click()
 {
-    HelpOn = QStringLiteral("nao");
+    HelpOn = false;
     if (m_form5)
         m_form5->hide();
 }

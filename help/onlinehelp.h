@@ -16,7 +16,7 @@ class OnlineHelp : public QObject
 public:
     explicit OnlineHelp(QObject *parent = nullptr);
 
-    QString HelpOn;      // "sim" while help is on
+    bool HelpOn = false; // "Ativa Help" turns it on, "Desativa Help" off
     QString LastHelpKey; // the key shown last; never cleared
 
     // Pointer movement over a button with topic key Xvar. The same key as last time costs

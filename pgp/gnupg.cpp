@@ -211,7 +211,11 @@ std::vector<GpgME::Key> matchingKeys(const std::vector<GpgME::Key> &keys, const 
     return found;
 }
 
-QString fingerprintText(const GpgME::Key &key)
+namespace {
+
+// The key's fingerprint in groups of four, for the key details (the certification shows its
+// own form, fingerprintText).
+QString fingerprintGroups(const GpgME::Key &key)
 {
     const QString hex = utf8(key.primaryFingerprint()).toUpper();
     QStringList groups;
@@ -220,11 +224,13 @@ QString fingerprintText(const GpgME::Key &key)
     return groups.join(QLatin1Char(' '));
 }
 
+} // namespace
+
 QStringList keyDetailLines(const GpgME::Key &key, bool secret)
 {
     QStringList lines = keyLines(toListed(key), secret);
     lines << QStringLiteral("      ID 0x%1, impressão digital %2")
-                 .arg(utf8(key.subkey(0).keyID()).toUpper(), fingerprintText(key));
+                 .arg(utf8(key.subkey(0).keyID()).toUpper(), fingerprintGroups(key));
     return lines;
 }
 

@@ -8,7 +8,6 @@
 
 #include <optional>
 
-#include <dirent.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,30 +77,6 @@ bool isDir(const QByteArray &host)
 {
     struct stat st;
     return ::stat(host.constData(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool lexists(const QByteArray &host)
-{
-    struct stat st;
-    return ::lstat(host.constData(), &st) == 0;
-}
-
-// The entry of folder `dir` whose name equals `name` without regard to case, or empty.
-QString findFolded(const QString &dir, const QString &name)
-{
-    DIR *d = ::opendir(QFile::encodeName(dir).constData());
-    if (!d)
-        return {};
-    QString found;
-    while (dirent *e = ::readdir(d)) {
-        const QString entry = QFile::decodeName(e->d_name);
-        if (entry.compare(name, Qt::CaseInsensitive) == 0) {
-            found = entry;
-            break;
-        }
-    }
-    ::closedir(d);
-    return found;
 }
 
 // The folders in which the desktop mounts removable volumes, one folder a volume:
@@ -307,102 +282,6 @@ bool Drives::changeFolder(const QString &winFolder)
     state().current.insert(canon[0], canon);
     state().currentDrive = canon[0];
     return true;
-}
-
-QChar driveOf(const QString &winPath)
-{
-    if (winPath.size() >= 2 && winPath[1] == u':' && winPath[0].isLetter() && winPath[0].unicode() < 0x80)
-        return winPath[0].toUpper();
-    return {};
-}
-
-QString canonicalWinPath(const QString &winPath)
-{
-    QString path = winPath;
-    path.replace(u'/', u'\\');
-    QChar drive = driveOf(path);
-    QString rest;
-    if (!drive.isNull()) {
-        rest = path.mid(2);
-    } else {
-        drive = Drives::currentDrive();
-        rest = path;
-    }
-    if (Drives::hostRoot(drive).isEmpty())
-        return {};
-    if (!rest.startsWith(u'\\'))
-        rest = Drives::currentFolder(drive).mid(2) + u'\\' + rest;
-
-    QStringList parts;
-    for (const QString &c : rest.split(u'\\', Qt::SkipEmptyParts)) {
-        if (c == u".")
-            continue;
-        if (c == u"..") {
-            if (!parts.isEmpty())
-                parts.removeLast();
-            continue;
-        }
-        parts.append(c);
-    }
-    return QString(drive) + QStringLiteral(":\\") + parts.join(u'\\');
-}
-
-QString toHost(const QString &winPath)
-{
-    if (winPath.startsWith(u'/'))
-        return winPath;
-    const QString canon = canonicalWinPath(winPath);
-    if (canon.isEmpty())
-        return {};
-    QString host = Drives::hostRoot(canon[0]);
-    const auto parts = QStringView(canon).mid(3).split(u'\\', Qt::SkipEmptyParts);
-    bool parentExists = true;
-    for (const QStringView part : parts) {
-        const QString name = part.toString();
-        const QString exact = host.endsWith(u'/') ? host + name : host + u'/' + name;
-        if (parentExists && !lexists(QFile::encodeName(exact))) {
-            const QString folded = findFolded(host, name);
-            if (!folded.isEmpty()) {
-                host = host.endsWith(u'/') ? host + folded : host + u'/' + folded;
-                continue;
-            }
-            parentExists = false;
-        }
-        host = exact;
-    }
-    return host.isEmpty() ? QStringLiteral("/") : host;
-}
-
-QString toWin(const QString &hostPath)
-{
-    const QString target = QFileInfo(hostPath).absoluteFilePath();
-    QList<QChar> order = Drives::letters();
-    std::stable_partition(order.begin(), order.end(), [](QChar c) { return c == u'c'; });
-    std::stable_partition(order.begin(), order.end(), [](QChar c) { return c != u'z'; });
-    for (const QChar letter : order) {
-        QString root = Drives::hostRoot(letter);
-        if (root.isEmpty())
-            continue;
-        const QString canonRoot = QFileInfo(root).canonicalFilePath();
-        for (const QString &r : {root, canonRoot}) {
-            if (r.isEmpty())
-                continue;
-            const QString base = r == u"/" ? QString() : r;
-            if (target == r || target.startsWith(base + u'/')) {
-                QString rest = target == r ? QString() : target.mid(base.size() + 1);
-                rest.replace(u'/', u'\\');
-                return QString(letter.toUpper()) + QStringLiteral(":\\") + rest;
-            }
-        }
-    }
-    return {};
-}
-
-QString joinWin(const QString &folder, const QString &name)
-{
-    if (folder.endsWith(u'\\'))
-        return folder + name;
-    return folder + u'\\' + name;
 }
 
 } // namespace win

@@ -1,7 +1,7 @@
 // The classic controls the windows are built of, with the events the program relies on:
 // drive, directory and file lists, a sorted list box, a command button that wraps a long
 // caption and reports pointer movement, a label with a single-line border, and geometry in
-// twips (1440 an inch).
+// twips (1440 an inch). Each family of controls has its own source file beside this header.
 #pragma once
 
 #include <QColor>

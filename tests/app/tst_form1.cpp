@@ -425,7 +425,7 @@ void TestForm1::helpSwitchesAndTopics()
     QCOMPARE(f.onlineHelp().LastHelpKey, QString());
 
     QTest::mouseClick(on, Qt::LeftButton);
-    QCOMPARE(f.onlineHelp().HelpOn, QStringLiteral("sim"));
+    QCOMPARE(f.onlineHelp().HelpOn, true);
     QVERIFY(off->isVisible());
     QVERIFY(!on->isVisible());
     Q_EMIT send->mouseMoved();
@@ -439,7 +439,7 @@ void TestForm1::helpSwitchesAndTopics()
     QCOMPARE(f.onlineHelp().LastHelpKey, QStringLiteral("*criachave*"));
 
     QTest::mouseClick(off, Qt::LeftButton);
-    QCOMPARE(f.onlineHelp().HelpOn, QStringLiteral("nao"));
+    QCOMPARE(f.onlineHelp().HelpOn, false);
     QVERIFY(on->isVisible());
     QVERIFY(!off->isVisible());
 }

@@ -7,7 +7,7 @@
 #include "app/form1.h"
 #include "app/installer.h"
 #include "decrypt/form2.h"
-#include "encrypt/mainmenu.h"
+#include "encrypt/fileencryption.h"
 #include "keys/form3.h"
 #include "platform/paths/cp1252.h"
 #include "platform/paths/drives.h"

@@ -143,7 +143,7 @@ void TestMainKeys::pickWritesOneLine()
         menu->c.Command6->click();
     QVERIFY(menu->c.List1->isVisible());
     QCOMPARE(menu->c.List1->entries(), (QStringList{Ana, Beto, Caio}));
-    QCOMPARE(menu->keys.KeyPickMode, signing ? QStringLiteral("orv") : QStringLiteral("   "));
+    QCOMPARE(menu->keys.KeyPickMode, signing ? tav::KeyPick::Signing : tav::KeyPick::Destination);
     const auto calls = readToolCalls(prefix->logPath());
     QCOMPARE(calls.size(), 1);
     QCOMPARE(calls[0].args, QStringList{signing ? QStringLiteral("-kvs") : QStringLiteral("-kv")});
@@ -158,7 +158,7 @@ void TestMainKeys::pickWritesOneLine()
     QCOMPARE(boxes->boxes()[0].style, tav::OkStyle);
     QVERIFY(boxes->boxes()[0].title.isEmpty());
     QVERIFY(!menu->c.List1->isVisible());
-    QCOMPARE(menu->keys.KeyPickMode, QStringLiteral(" "));
+    QCOMPARE(menu->keys.KeyPickMode, tav::KeyPick::None);
     QCOMPARE(signing ? tav::SignKeyId() : tav::DestKeyId(), Beto);
 }
 
@@ -186,7 +186,7 @@ void TestMainKeys::pickThatCannotBeWrittenChangesNothing()
                  QStringLiteral("Não foi possível gravar a chave principal em c:\\tavelin\\chaveorv")),
              qPrintable(boxes->boxes()[0].text));
     QVERIFY(menu->c.List1->isVisible());
-    QCOMPARE(menu->keys.KeyPickMode, QStringLiteral("orv"));
+    QCOMPARE(menu->keys.KeyPickMode, tav::KeyPick::Signing);
     QVERIFY(!prefix->exists(tav::paths::DestKeyFile));
 }
 
@@ -194,11 +194,11 @@ void TestMainKeys::emptyListingKeepsMode()
 {
     setListings({Ana}, {});
     menu->c.Command6->click();
-    QCOMPARE(menu->keys.KeyPickMode, QStringLiteral("   "));
+    QCOMPARE(menu->keys.KeyPickMode, tav::KeyPick::Destination);
     menu->c.Command5->click(); // no "sec" line at all
     QVERIFY(menu->c.List1->isVisible());
     QCOMPARE(menu->c.List1->count(), 0);
-    QCOMPARE(menu->keys.KeyPickMode, QStringLiteral("   "));
+    QCOMPARE(menu->keys.KeyPickMode, tav::KeyPick::Destination);
 }
 
 void TestMainKeys::pickerReplacesOtherList()
@@ -208,7 +208,7 @@ void TestMainKeys::pickerReplacesOtherList()
     QCOMPARE(menu->c.List1->entries(), QStringList{Ana});
     menu->c.Command6->click();
     QCOMPARE(menu->c.List1->entries(), (QStringList{Beto, Caio}));
-    QCOMPARE(menu->keys.KeyPickMode, QStringLiteral("   "));
+    QCOMPARE(menu->keys.KeyPickMode, tav::KeyPick::Destination);
 }
 
 void TestMainKeys::view_data()
@@ -271,7 +271,7 @@ void TestMainKeys::view()
     const QByteArray destBefore = prefix->read(tav::paths::DestKeyFile);
     // A signing list left unpicked: the view keeps its mode.
     menu->c.Command5->click();
-    QCOMPARE(menu->keys.KeyPickMode, QStringLiteral("orv"));
+    QCOMPARE(menu->keys.KeyPickMode, tav::KeyPick::Signing);
 
     if (!message.isEmpty())
         boxes->expectOk();
@@ -280,7 +280,7 @@ void TestMainKeys::view()
     QVERIFY(menu->c.List1->isVisible());
     QCOMPARE(menu->c.List1->entries(), entries);
     QCOMPARE(boxes->texts(), message.isEmpty() ? QStringList() : QStringList{message});
-    QCOMPARE(menu->keys.KeyPickMode, QStringLiteral("orv"));
+    QCOMPARE(menu->keys.KeyPickMode, tav::KeyPick::Signing);
     QCOMPARE(prefix->read(tav::paths::SignKeyFile), signBefore);
     QCOMPARE(prefix->read(tav::paths::DestKeyFile), destBefore);
 }
@@ -301,7 +301,7 @@ void TestMainKeys::viewEntriesAreNoPicks()
     QCOMPARE(prefix->read(tav::paths::SignKeyFile), win::toCp1252(Ana) + "\r\n");
     QCOMPARE(prefix->read(tav::paths::DestKeyFile), win::toCp1252(Beto) + "\r\n");
     QVERIFY(menu->c.List1->isVisible());
-    QCOMPARE(menu->keys.KeyPickMode, QStringLiteral("orv"));
+    QCOMPARE(menu->keys.KeyPickMode, tav::KeyPick::Signing);
 
     // A picker afterwards offers picks again.
     menu->c.Command6->click();

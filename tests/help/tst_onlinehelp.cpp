@@ -60,7 +60,7 @@ void TestOnlineHelp::helpOffChangesNothing()
 
     help->Command9Click();
     help->Command11Click();
-    QCOMPARE(help->HelpOn, QStringLiteral("nao"));
+    QCOMPARE(help->HelpOn, false);
     help->helponline(QStringLiteral("*vcrip*"));
     QCOMPARE(help->lookups(), 0);
     QVERIFY(!help->form5()->isVisible());
@@ -70,7 +70,7 @@ void TestOnlineHelp::helpOffChangesNothing()
 void TestOnlineHelp::switchesShowAndHideTheWindow()
 {
     help->Command9Click();
-    QCOMPARE(help->HelpOn, QStringLiteral("sim"));
+    QCOMPARE(help->HelpOn, true);
     QVERIFY(help->form5() && help->form5()->isVisible());
     QVERIFY(help->form5()->text().isEmpty()); // a new window starts empty
     help->Command11Click();

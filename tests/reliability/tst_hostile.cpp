@@ -4,7 +4,7 @@
 // unchanged; nothing it spells may run; no file may land outside its folder; and a name the
 // program cannot take is refused with a box that says why.
 #include "decrypt/form2.h"
-#include "encrypt/mainmenu.h"
+#include "encrypt/fileencryption.h"
 #include "keys/form3.h"
 #include "platform/paths/cp1252.h"
 #include "platform/paths/drives.h"

@@ -5,7 +5,8 @@
 // every file of the prefix (the GnuPG home among them) and of HOME, and everything the
 // terminal showed, is searched for it. Nothing the names carry may run.
 #include "decrypt/form2.h"
-#include "encrypt/mainmenu.h"
+#include "encrypt/fileencryption.h"
+#include "encrypt/mainkey.h"
 #include "platform/paths/drives.h"
 #include "platform/widgets/controls.h"
 #include "state/appstate.h"

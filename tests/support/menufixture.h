@@ -2,7 +2,8 @@
 // wired as Form1 wires them, and the key listings and main-key files the fake tool serves.
 #pragma once
 
-#include "encrypt/mainmenu.h"
+#include "encrypt/fileencryption.h"
+#include "encrypt/mainkey.h"
 #include "platform/paths/cp1252.h"
 #include "platform/paths/winfs.h"
 #include "tests/support/controls.h"

@@ -1,0 +1,210 @@
+#include "encrypt/fileencryption.h"
+
+#include "encrypt/mainkey.h"
+#include "platform/paths/drives.h"
+#include "platform/paths/names.h"
+#include "platform/paths/winfs.h"
+#include "platform/widgets/messages.h"
+#include "state/appstate.h"
+#include "state/fixedpaths.h"
+#include "state/mainkeyfiles.h"
+#include "tool/keylisting.h"
+#include "tool/startprocess.h"
+
+namespace tav {
+namespace {
+
+const QString ConfirmTitle = QStringLiteral("Arquivo - chave origem ---> chave destino");
+
+// A main-key file that is there but cannot be read (too big, not a regular file) is said to
+// be so, rather than taken for a key not chosen yet.
+bool reportUnreadableKeyFile(const QString &winPath, const win::Status &read)
+{
+    if (read || !win::fs::exists(winPath))
+        return false;
+    win::msgBox(QStringLiteral("Não foi possível ler a chave principal em %1 (%2).").arg(winPath, read.error),
+                OkStyle);
+    return true;
+}
+
+void reportNotRemoved(const QString &winPath, const win::Status &status)
+{
+    win::tell(win::withReason(QStringLiteral("Não foi possível apagar o arquivo ") + winPath, status));
+}
+
+// The name ahead of its first dot, spaces trimmed: rel.ano.doc gives rel.
+QString baseOf(const QString &name)
+{
+    const qsizetype dot = name.indexOf(u'.');
+    return trimSpaces(dot < 0 ? QStringView(name) : QStringView(name).left(dot));
+}
+
+void showAll(std::initializer_list<QWidget *> widgets, bool visible)
+{
+    for (QWidget *w : widgets)
+        w->setVisible(visible);
+}
+
+} // namespace
+
+FileEncryption::FileEncryption(const MainMenuControls &controls) : m_controls(controls) {}
+
+void FileEncryption::Command1Click()
+{
+    const QString folder = app().PlainFolder;
+    const int changesBefore = m_dirChanges;
+    if (folder.isEmpty() || !m_controls.Dir1->setPath(folder)) {
+        win::msgBox(
+            folder.isEmpty()
+                ? QStringLiteral("A pasta dos arquivos a criptografar não está definida.")
+                : QStringLiteral("A pasta dos arquivos a criptografar não existe ou não pode ser lida: ") +
+                      folder,
+            OkStyle);
+        return;
+    }
+    // Dir1 raises Change only when it moves. Already standing on PlainFolder (the program
+    // started there, say), File1 would keep the layout's pattern and list nothing.
+    if (m_dirChanges == changesBefore)
+        Dir1Change();
+    showAll({m_controls.Dir1, m_controls.Label2, m_controls.Command2, m_controls.Drive1, m_controls.File1},
+            true);
+    showAll({m_controls.Command3, m_controls.List1, m_controls.Command1}, false);
+}
+
+void FileEncryption::Command2Click()
+{
+    closePanel();
+}
+
+void FileEncryption::closePanel()
+{
+    showAll({m_controls.Dir1, m_controls.Label2, m_controls.Drive1, m_controls.File1, m_controls.Command2},
+            false);
+    showAll({m_controls.Command1, m_controls.Command3}, true);
+}
+
+void FileEncryption::Dir1Change()
+{
+    ++m_dirChanges;
+    const QString path = m_controls.Dir1->path();
+    m_controls.File1->setPath(path);
+    m_controls.File1->setPattern(PlainFilePattern);
+    m_controls.File1->refresh();
+    m_controls.Drive1->setDrive(win::driveOf(path));
+}
+
+void FileEncryption::Dir1Click()
+{
+    m_controls.File1->refresh();
+}
+
+void FileEncryption::Drive1Change()
+{
+    const QChar drive = m_controls.Drive1->drive();
+    if (drive.isNull() || !m_controls.Dir1->setPath(QString(drive) + u':')) {
+        // A drive without a medium: back to where the folder list stands, silently.
+        m_controls.Drive1->setDrive(win::driveOf(m_controls.Dir1->path()));
+    }
+}
+
+void FileEncryption::File1DblClick()
+{
+    const QString name = m_controls.File1->fileName();
+    if (name.isEmpty())
+        return;
+    if (name.size() >= 13) {
+        win::msgBox(
+            name + QStringLiteral(" -->  O arquivo selecionado tem mais de 8 caracters antes da extensão."),
+            OkStyle);
+        return;
+    }
+    SelectedFile = name;
+    SelectedBase = baseOf(name);
+    SelectedFolder = m_controls.Dir1->path();
+    SetPathSeparator(SelectedFolder);
+
+    const QString crypt = app().CryptFolder;
+    const QString stale = crypt + SelectedBase + QStringLiteral(".pgp");
+    if (win::fs::exists(stale, win::fs::Kind::File)) {
+        if (win::msgBox(QStringLiteral("Já existe um arquivo criptografado: ") + crypt + SelectedBase +
+                            QStringLiteral(".PGP ele será removido. CONTINUA?"),
+                        ConfirmStyle, AlertTitle) != win::IdYes)
+            return;
+        if (const win::Status removed = win::fs::remove(stale); !removed) {
+            reportNotRemoved(stale, removed);
+            return;
+        }
+    }
+    closePanel();
+}
+
+void FileEncryption::Command3Click()
+{
+    // Keys first. The key files are read afresh, once: another run of the program may have
+    // picked, and the keys checked here are the ones the tool gets, as the pick stored them.
+    win::Status signRead, destRead;
+    const QString signStored = firstLine(paths::SignKeyFile, &signRead).value_or(QString());
+    const QString destStored = firstLine(paths::DestKeyFile, &destRead).value_or(QString());
+    if (reportUnreadableKeyFile(paths::SignKeyFile, signRead) ||
+        reportUnreadableKeyFile(paths::DestKeyFile, destRead))
+        return;
+    const QString sign = trimSpaces(signStored);
+    const QString dest = trimSpaces(destStored);
+    if (sign.isEmpty() || dest.isEmpty()) {
+        win::msgBox(keysNotChosenMessage(sign.isEmpty(), dest.isEmpty()), OkStyle);
+        return;
+    }
+    int found = 0;
+    for (const QString &id : ReadKeyListing(KeyKind::Public)) {
+        if (id == sign || id == dest)
+            ++found;
+    }
+    if (found != 2) {
+        win::msgBox(QStringLiteral("Uma das chaves (") + sign + QStringLiteral(" ou ") + dest +
+                        QStringLiteral(") foi deletada. Verifique."),
+                    OkStyle);
+        return;
+    }
+
+    // The document's folder is the one it was accepted in; before any file was accepted,
+    // where Dir1 stands.
+    const QString folder = SelectedFolder.isEmpty() ? m_controls.Dir1->path() : SelectedFolder;
+    SetPathSeparator(folder);
+    const QString separator = app().PathSep;
+
+    if (SelectedFile.isEmpty()) {
+        win::msgBox(QStringLiteral("Arquivo não selecionado"), OkStyle);
+        return;
+    }
+
+    const QString crypt = app().CryptFolder;
+    const QString existing = crypt + SelectedBase + QStringLiteral(".PGP");
+    const bool replacing = win::fs::exists(existing, win::fs::Kind::File);
+    if (replacing) {
+        if (win::msgBox(QStringLiteral("Já existe um arquivo: ") + crypt + SelectedBase +
+                            QStringLiteral(".PGP ele será sobreposto. CONTINUA?"),
+                        ConfirmStyle, AlertTitle) != win::IdYes) {
+            win::msgBox(QStringLiteral("Criptografia não realizada."), OkStyle);
+            return;
+        }
+    }
+
+    const QString file = trimSpaces(SelectedFile);
+    const QString question =
+        file + QStringLiteral(" - \"") + signStored + QStringLiteral("\" ---> \"") + destStored + u'"';
+    if (win::msgBox(question, PlainYesNoStyle, ConfirmTitle) != win::IdYes)
+        return;
+    // Only now: a No to the confirmation must leave the older output where it was.
+    if (replacing && win::fs::exists(existing, win::fs::Kind::File)) {
+        if (const win::Status removed = win::fs::remove(existing); !removed) {
+            reportNotRemoved(existing, removed);
+            return;
+        }
+    }
+
+    const QString source = folder + separator + file;
+    const QString target = crypt + trimSpaces(SelectedBase) + QStringLiteral(".pgp");
+    runTool(toolcall::encryptAndSign(source, destStored, signStored, target));
+}
+
+} // namespace tav

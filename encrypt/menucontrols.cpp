@@ -1,0 +1,81 @@
+#include "encrypt/menucontrols.h"
+
+#include "encrypt/fileencryption.h"
+#include "encrypt/mainkey.h"
+
+namespace tav {
+
+MainMenuControls createEncryptionControls(QWidget *form1)
+{
+    MainMenuControls c;
+    // The layout in the window's own order; hidden controls are hidden explicitly, so that
+    // showing Form1 leaves them so.
+    c.Command6 =
+        new win::CommandButton(QStringLiteral("Command6"), QStringLiteral("Troca chave DESTINO"), form1);
+    win::setTwipsGeometry(c.Command6, 480, 2040, 2052, 372);
+    c.Command5 =
+        new win::CommandButton(QStringLiteral("Command5"), QStringLiteral("Troca  chave  ASSINAR "), form1);
+    win::setTwipsGeometry(c.Command5, 480, 1440, 2052, 372);
+    c.Command4 =
+        new win::CommandButton(QStringLiteral("Command4"), QStringLiteral("Ver chaves PRINCIPAIS "), form1);
+    win::setTwipsGeometry(c.Command4, 480, 840, 2055, 375);
+    c.Command3 = new win::CommandButton(QStringLiteral("Command3"), QStringLiteral("Criptografar"), form1);
+    win::setTwipsGeometry(c.Command3, 3000, 4920, 2052, 492);
+    c.Command2 = new win::CommandButton(QStringLiteral("Command2"), QStringLiteral("FECHA"), form1);
+    win::setTwipsGeometry(c.Command2, 3000, 3840, 2052, 372);
+    c.Command2->hide();
+    c.Command1 = new win::CommandButton(
+        QStringLiteral("Command1"),
+        QStringLiteral("  Seleciona  Arquivo para                     Criptografar"), form1);
+    win::setTwipsGeometry(c.Command1, 3000, 4320, 2052, 492);
+
+    c.File1 = new win::FileList(QStringLiteral("File1"), form1);
+    win::setTwipsGeometry(c.File1, 3000, 1200, 2052, 2544);
+    // The layout's pattern matches no plain document: the list stays empty until Dir1 first
+    // changes folder.
+    c.File1->setPattern(QStringLiteral("\"cnh*.*\""));
+    c.File1->hide();
+    c.Dir1 = new win::DirList(QStringLiteral("Dir1"), form1);
+    win::setTwipsGeometry(c.Dir1, 5280, 1200, 2052, 2184);
+    c.Dir1->hide();
+    c.Drive1 = new win::DriveList(QStringLiteral("Drive1"), form1);
+    win::setTwipsGeometry(c.Drive1, 5280, 3480, 2052, 288);
+    c.Drive1->hide();
+    c.Label2 = new win::Label(QStringLiteral("Label2"), QStringLiteral("Selecione para Criptografar"), form1,
+                              win::Border::Single, Qt::AlignHCenter);
+    win::setTwipsGeometry(c.Label2, 4080, 840, 2292, 252);
+    win::setForeColor(c.Label2, QColor(0, 0, 255));
+    c.Label2->hide();
+
+    // Made last so that it lies over the panel's lists: the main-keys view may be asked for
+    // while the panel is open.
+    c.List1 = new win::ListBox(QStringLiteral("List1"), form1, true);
+    win::setTwipsGeometry(c.List1, 2880, 840, 4452, 1200);
+    c.List1->hide();
+    return c;
+}
+
+void connectEncryptionControls(const MainMenuControls &controls, MainKeySelection &keys,
+                               FileEncryption &encryption)
+{
+    const MainMenuControls &c = controls;
+    QObject::connect(c.Command1, &QPushButton::clicked, c.Command1,
+                     [&encryption] { encryption.Command1Click(); });
+    QObject::connect(c.Command2, &QPushButton::clicked, c.Command2,
+                     [&encryption] { encryption.Command2Click(); });
+    QObject::connect(c.Command3, &QPushButton::clicked, c.Command3,
+                     [&encryption] { encryption.Command3Click(); });
+    QObject::connect(c.Command4, &QPushButton::clicked, c.Command4, [&keys] { keys.Command4Click(); });
+    QObject::connect(c.Command5, &QPushButton::clicked, c.Command5, [&keys] { keys.Command5Click(); });
+    QObject::connect(c.Command6, &QPushButton::clicked, c.Command6, [&keys] { keys.Command6Click(); });
+    QObject::connect(c.List1, &win::ListBox::dblClick, c.List1,
+                     [&keys](const QString &entry) { keys.List1DblClick(entry); });
+    QObject::connect(c.File1, &win::FileList::dblClick, c.File1,
+                     [&encryption] { encryption.File1DblClick(); });
+    QObject::connect(c.Dir1, &win::DirList::change, c.Dir1, [&encryption] { encryption.Dir1Change(); });
+    QObject::connect(c.Dir1, &win::DirList::click, c.Dir1, [&encryption] { encryption.Dir1Click(); });
+    QObject::connect(c.Drive1, &win::DriveList::change, c.Drive1,
+                     [&encryption] { encryption.Drive1Change(); });
+}
+
+} // namespace tav
