@@ -1,7 +1,7 @@
 // Start-up: from exec to the main menu painted (and quit), against the least Qt Widgets
 // program that shows one empty window, both under QT_QPA_PLATFORM=offscreen. Wall time and
 // peak resident memory of the child, as wait4() reports them; median of alternated runs.
-// Goals: time at most 1.3 times, peak memory at most 1.2 times the floor.
+// Goals: time at most 1.3 times, peak memory at most 1.15 times the floor.
 //
 //   startup_bench TAVELIN_START MINIMAL_WINDOW [runs]
 //
@@ -132,7 +132,7 @@ int main(int argc, char **argv)
     bench::row("Início até o menu (tempo)", bench::fixed(t, 1, " ms"), bench::fixed(tf, 1, " ms"),
                bench::fixed(t / tf, 2), "<= 1.30");
     bench::row("Início até o menu (memória máx.)", bench::fixed(m, 1, " MiB"), bench::fixed(mf, 1, " MiB"),
-               bench::fixed(m / mf, 2), "<= 1.20");
+               bench::fixed(m / mf, 2), "<= 1.15");
     bench::row("  o mesmo, piso com uma linha de texto (tempo)", bench::fixed(t, 1, " ms"),
                bench::fixed(tt, 1, " ms"), bench::fixed(t / tt, 2), "");
     bench::row("  o mesmo, piso com uma linha de texto (memória)", bench::fixed(m, 1, " MiB"),

@@ -14,4 +14,8 @@ int compareNames(const QString &a, const QString &b);
 // Sorts names in that order.
 void sortNames(QStringList &names);
 
+// Whether the Portuguese collator has been made in this process: names of
+// plain ASCII are ordered without it, so that a start-up among such names never loads it.
+bool collatorMade();
+
 } // namespace win
