@@ -360,6 +360,7 @@ void TestPgpListingCache::damagedCache()
     QFETCH(QString, damage);
     const QString home = m_damageHome.path();
     const QString file = cacheFile(home, {"-kv"});
+    QFile::remove(file); // what an earlier row left
     listAndMark(home, {"-kv"});
     if (QTest::currentTestFailed())
         return;
