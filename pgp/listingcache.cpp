@@ -23,7 +23,9 @@ namespace pgpcmd {
 namespace {
 
 constexpr QByteArrayView kMagic("TAVELIN-PGP-LISTING 1\n");
-constexpr int kChecksumSize = 32; // SHA-256
+// BLAKE2b: several times faster than Qt's SHA-256, which would cost a hit milliseconds on a big
+// keyring. It tells damage; whoever could forge it could change the keyrings themselves.
+constexpr int kChecksumSize = 32;
 constexpr qint64 kNsPerSecond = 1000000000;
 // File systems keep change times to a second or two (FAT, some network shares) or to the
 // kernel's tick: a file changed twice within that can show the same marks both times. A view
@@ -166,7 +168,7 @@ QByteArray encodeEntry(const ListingEntry &entry)
     putNumber(out, quint64(entry.validUntil));
     putNumber(out, quint64(entry.listing.size()));
     out += entry.listing;
-    out += QCryptographicHash::hash(out, QCryptographicHash::Sha256);
+    out += QCryptographicHash::hash(out, QCryptographicHash::Blake2b_256);
     return out;
 }
 
@@ -185,7 +187,7 @@ std::optional<ListingEntry> decodeEntry(QByteArrayView bytes)
     if (!takeNumber(body, &at, &madeAt) || !takeNumber(body, &at, &validUntil) ||
         !takeNumber(body, &at, &listingSize) || listingSize != quint64(body.size() - at))
         return std::nullopt;
-    if (QCryptographicHash::hash(body, QCryptographicHash::Sha256) != bytes.last(kChecksumSize))
+    if (QCryptographicHash::hash(body, QCryptographicHash::Blake2b_256) != bytes.last(kChecksumSize))
         return std::nullopt;
     entry.listing = body.sliced(at).toByteArray();
     entry.madeAt = qint64(madeAt);
