@@ -20,10 +20,10 @@ keys=${1:-2000}
 home=${2:-/tmp/tavelin-bench-keys}
 # The keyring as gpg writes it, imported from the home's keys into a folder beside the target
 # and renamed into place when whole. A keyring file has no index: gpg looks for each key it
-# imports by reading the keyring so far: one import of 20,000 keys had not ended after half an
-# hour here, and its time grows with the square of the keys. The keys
-# go in by chunks of 250, each into a keyring of its own, and the keyrings are joined: a
-# keyring is its key blocks one after the other, as gpg appends them.
+# imports by reading the keyring so far, so an import takes time with the square of the keys:
+# 20,000 at once would take a hundred times as long as 2,000. The keys go in by chunks of
+# 250, each into a keyring of its own, and the keyrings are joined: a keyring is its key
+# blocks one after the other, as gpg appends them.
 imported() { # home
     [ -s "$1/imported/pubring.pgp" ] && return 0
     local part chunk n=0
