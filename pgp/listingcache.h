@@ -57,10 +57,6 @@ public:
     // resolution could leave the same marks), or when ctx runs another gpg than the one looked at.
     void store(const QByteArray &listing, const std::vector<GpgME::Key> &keys, GpgME::Context &ctx) const;
 
-    // What the view depends on, one line a thing: the entry's key.
-    QByteArray key() const { return key_; }
-    QString file() const { return file_; }
-
 private:
     QString file_;
     QString gpg_;
