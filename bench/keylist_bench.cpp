@@ -1,10 +1,13 @@
 // The key listing on a keyring of many keys: atualiza.bat run by ReadKeyListing (the script
 // through the launcher, pgp -kv into c:\tavelin\chaves, the file read and parsed) against
 // stock `gpg --list-keys` on the same home writing to a file. Goal: at most 0.5 times at 2,000
-// keys. A third program, `gpg --with-colons --trust-model always --list-keys` (the listing
-// GPGME has gpg make for pgp, under the same trust model), shows how much of the difference
-// is gpg's own. Elapsed time and CPU time, medians of alternated runs: this program is the
-// subreaper of what it starts, so the gpg that GPGME detaches is counted too.
+// keys. pgp is measured on a home it has listed before (its kept listing) and right after a
+// change of the keyring (gpg lists again); atualsec.bat against `gpg --list-secret-keys` too.
+// `gpg --with-colons --trust-model always --list-keys` (the listing GPGME has gpg make for pgp,
+// under the same trust model) shows how much of a listing after a change is gpg's own.
+// Elapsed time and CPU time, medians and spread of alternated runs, ratios as the median of
+// the runs' paired ratios: this program is the subreaper of what it starts, so the gpg that
+// GPGME detaches is counted too.
 //
 //   keylist_bench KEY_HOME PGP [runs] [label] [goal]
 //
@@ -26,6 +29,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +38,7 @@
 #include <string>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -42,8 +47,16 @@ extern char **environ;
 
 namespace {
 
-// gpg --homedir HOME [--with-colons] --list-keys > out; true when it succeeded.
-bool gpgListing(const QByteArray &gpg, const QByteArray &home, const QByteArray &out, bool colons = false)
+enum class Listing
+{
+    Keys,   // gpg --list-keys
+    Colons, // gpg --with-colons --trust-model always --list-keys: what GPGME has gpg make for pgp
+    Secret, // gpg --list-secret-keys
+};
+
+// gpg --homedir HOME ... > out; true when it succeeded.
+bool gpgListing(const QByteArray &gpg, const QByteArray &home, const QByteArray &out,
+                Listing kind = Listing::Keys)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -51,12 +64,12 @@ bool gpgListing(const QByteArray &gpg, const QByteArray &home, const QByteArray 
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::vector<char *> argv{const_cast<char *>(gpg.constData()), const_cast<char *>("--homedir"),
                              const_cast<char *>(home.constData())};
-    if (colons) {
+    if (kind == Listing::Colons) {
         argv.push_back(const_cast<char *>("--with-colons"));
         argv.push_back(const_cast<char *>("--trust-model"));
         argv.push_back(const_cast<char *>("always"));
     }
-    argv.push_back(const_cast<char *>("--list-keys"));
+    argv.push_back(const_cast<char *>(kind == Listing::Secret ? "--list-secret-keys" : "--list-keys"));
     argv.push_back(nullptr);
     pid_t pid = 0;
     const int started = posix_spawn(&pid, gpg.constData(), &actions, nullptr, argv.data(), environ);
@@ -80,6 +93,26 @@ public:
     }
 };
 
+// Whether every child still running is a GnuPG agent (a secret listing starts one and leaves
+// it running), which is no part of a listing.
+bool onlyDaemonsLeft()
+{
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(tasks.filePath(task + QStringLiteral("/children")));
+        if (!children.open(QIODevice::ReadOnly))
+            return false;
+        for (const QByteArray &pid : children.readAll().split(' ')) {
+            if (pid.trimmed().isEmpty())
+                continue;
+            QFile comm(QStringLiteral("/proc/%1/comm").arg(QString::fromLatin1(pid.trimmed())));
+            if (!comm.open(QIODevice::ReadOnly) || !comm.readAll().startsWith("gpg-agent"))
+                return false;
+        }
+    }
+    return true;
+}
+
 // Reaps what was left to us (the gpg GPGME detached, which may end just after pgp) and
 // returns the CPU seconds of all children reaped so far. A child still running after two
 // seconds is a daemon (an agent), not part of the listing.
@@ -90,6 +123,8 @@ double childrenCpu()
         if (done < 0 && errno != EINTR)
             break;
         if (done == 0) {
+            if (onlyDaemonsLeft())
+                break;
             usleep(1000);
             ++waited;
         }
@@ -98,6 +133,39 @@ double childrenCpu()
     getrusage(RUSAGE_CHILDREN, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The median of samples in ms with their spread: "12 ms (10-15)".
+std::string timed(const std::vector<double> &v)
+{
+    if (v.empty())
+        return "-";
+    const auto [low, high] = std::minmax_element(v.begin(), v.end());
+    return bench::fixed(bench::median(v), 0, " ms") + " (" + bench::fixed(*low, 0) + "-" +
+           bench::fixed(*high, 0) + ")";
+}
+
+// The median of the ratios of the runs taken side by side.
+std::string pairedRatio(const std::vector<double> &ours, const std::vector<double> &reference)
+{
+    std::vector<double> ratios;
+    for (size_t i = 0; i < ours.size() && i < reference.size(); ++i) {
+        if (reference[i] > 0)
+            ratios.push_back(ours[i] / reference[i]);
+    }
+    return bench::fixed(bench::median(ratios), 2);
+}
+
+// The agent the secret listings started in the home.
+void stopAgent(const QByteArray &home)
+{
+    const QByteArray gpgconf = QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("gpgconf")));
+    if (gpgconf.isEmpty())
+        return;
+    const char *argv[] = {gpgconf.constData(), "--homedir", home.constData(), "--kill", "all", nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, gpgconf.constData(), nullptr, nullptr, const_cast<char **>(argv), environ) == 0)
+        waitpid(pid, nullptr, 0);
 }
 
 } // namespace
@@ -145,49 +213,106 @@ int main(int argc, char **argv)
 
     const QByteArray home = QFile::encodeName(tavelin);
     const QByteArray gpgOut = QFile::encodeName(temp.path() + QStringLiteral("/gpg-listing"));
-    // One run of each first: it fills the caches and tells how many keys there are.
-    const qsizetype keys = tav::ReadKeyListing(tav::KeyKind::Public).size();
+    const QByteArray ring = QFile::encodeName(tavelin + QStringLiteral("/pubring.pgp"));
+    // pgp keeps no listing of a home changed within the last two seconds.
+    const auto settle = [] { usleep(2200 * 1000); };
+    // One run of each first: it makes what the home lacks (gpg.conf, the agent's folder) and
+    // tells how many keys there are. Once the home has settled the next run of each is kept.
+    qsizetype keys = 0;
+    for (int fill = 0; fill < 2; ++fill) {
+        if (fill)
+            settle();
+        keys = tav::ReadKeyListing(tav::KeyKind::Public).size();
+        // The home has no secret keys: an empty listing. A failure shows a box, which ends the run.
+        tav::ReadKeyListing(tav::KeyKind::Secret);
+    }
     if (keys == 0 || !QFile::exists(tavelin + QStringLiteral("/gpg.conf")) ||
-        !gpgListing(gpg, home, gpgOut)) {
+        !gpgListing(gpg, home, gpgOut) || !gpgListing(gpg, home, gpgOut, Listing::Secret)) {
         std::fprintf(stderr, "a listing failed (keys listed: %lld)\n", static_cast<long long>(keys));
+        stopAgent(home);
         return 1;
     }
 
-    // The three alternate, each run starting at another of them.
-    std::vector<double> times[3], cpu[3];
+    // The sides alternate, each run starting at another of them. A miss comes right after a
+    // change of the keyring (its times set to now), settled so that the listing is kept again:
+    // the dearest listing pgp makes. The settling is not counted.
+    enum Side
+    {
+        Hit,
+        Gpg,
+        Colons,
+        Miss,
+        SecretHit,
+        GpgSecret,
+        Sides
+    };
+    std::vector<double> times[Sides], cpu[Sides];
     for (int r = 0; r < runs; ++r) {
-        for (int k = 0; k < 3; ++k) {
-            const int which = (r + k) % 3;
+        for (int k = 0; k < Sides; ++k) {
+            const int which = (r + k) % Sides;
+            if (which == Miss) {
+                ::utimensat(AT_FDCWD, ring.constData(), nullptr, 0);
+                settle();
+            }
             const double cpuBefore = childrenCpu();
             QElapsedTimer t;
             t.start();
             bool ok = true;
-            if (which == 0)
+            switch (which) {
+            case Hit:
+            case Miss:
                 ok = tav::ReadKeyListing(tav::KeyKind::Public).size() == keys;
-            else
-                ok = gpgListing(gpg, home, gpgOut, which == 2);
+                break;
+            case SecretHit:
+                tav::ReadKeyListing(tav::KeyKind::Secret);
+                break;
+            case Gpg:
+                ok = gpgListing(gpg, home, gpgOut);
+                break;
+            case Colons:
+                ok = gpgListing(gpg, home, gpgOut, Listing::Colons);
+                break;
+            case GpgSecret:
+                ok = gpgListing(gpg, home, gpgOut, Listing::Secret);
+                break;
+            }
             times[which].push_back(t.nsecsElapsed() / 1e6);
             cpu[which].push_back((childrenCpu() - cpuBefore) * 1e3);
             if (!ok) {
                 std::fprintf(stderr, "a listing failed in run %d\n", r);
+                stopAgent(home);
                 return 1;
             }
+            // The change ended the secret listing kept too: list it again, uncounted, so that
+            // its side measures what it says.
+            if (which == Miss)
+                tav::ReadKeyListing(tav::KeyKind::Secret);
         }
     }
-    const double o = bench::median(times[0]), f = bench::median(times[1]), c = bench::median(times[2]);
-    const double oc = bench::median(cpu[0]), fc = bench::median(cpu[1]), cc = bench::median(cpu[2]);
-    std::printf(
-        "key listing of %lld keys%s%s, median of %d: atualiza.bat + ReadKeyListing %.0f ms (CPU %.0f), "
-        "gpg --list-keys %.0f ms (CPU %.0f), gpg --with-colons %.0f ms (CPU %.0f)\n",
-        static_cast<long long>(keys), label.empty() ? "" : ", ", label.c_str(), runs, o, oc, f, fc, c, cc);
+    stopAgent(home);
+
+    const auto ms = [&](Side side) { return timed(times[side]); };
+    const auto cpuMs = [&](Side side) { return timed(cpu[side]); };
+    std::printf("key listing of %lld keys%s%s, %d runs, medians (min-max): atualiza.bat + ReadKeyListing "
+                "from the cache %s, after a change %s, gpg --list-keys %s, gpg --with-colons %s; "
+                "atualsec.bat from the cache %s, gpg --list-secret-keys %s\n",
+                static_cast<long long>(keys), label.empty() ? "" : ", ", label.c_str(), runs, ms(Hit).c_str(),
+                ms(Miss).c_str(), ms(Gpg).c_str(), ms(Colons).c_str(), ms(SecretHit).c_str(),
+                ms(GpgSecret).c_str());
     const std::string figure =
         "Lista de chaves (" + std::to_string(keys) + " chaves" + (label.empty() ? "" : ", " + label) + ")";
-    const std::string perKey = " (" + bench::fixed(o * 1e3 / double(keys), 1) + " us/chave)";
-    bench::row(figure + ", tempo", bench::fixed(o, 0, " ms") + perKey, bench::fixed(f, 0, " ms"),
-               bench::fixed(o / f, 2), goal);
-    bench::row("  o mesmo, CPU", bench::fixed(oc, 0, " ms"), bench::fixed(fc, 0, " ms"),
-               bench::fixed(oc / fc, 2), "");
-    bench::row("  gpg --with-colons, mesmo modelo de confiança", bench::fixed(c, 0, " ms"),
-               bench::fixed(f, 0, " ms"), bench::fixed(c / f, 2), "");
+    const double hit = bench::median(times[Hit]);
+    const std::string perKey = " (" + bench::fixed(hit * 1e3 / double(keys), 1) + " us/chave)";
+    bench::row(figure + ", do cache", ms(Hit) + perKey, ms(Gpg), pairedRatio(times[Hit], times[Gpg]), goal);
+    bench::row("  o mesmo, CPU", cpuMs(Hit), cpuMs(Gpg), pairedRatio(cpu[Hit], cpu[Gpg]), "");
+    bench::row("  logo após mudar o chaveiro (sem cache)", ms(Miss), ms(Gpg),
+               pairedRatio(times[Miss], times[Gpg]), "");
+    bench::row("  o mesmo, CPU", cpuMs(Miss), cpuMs(Gpg), pairedRatio(cpu[Miss], cpu[Gpg]), "");
+    bench::row("  gpg --with-colons, mesmo modelo de confiança", ms(Colons), ms(Gpg),
+               pairedRatio(times[Colons], times[Gpg]), "");
+    bench::row("  atualsec.bat do cache", ms(SecretHit), ms(Gpg), pairedRatio(times[SecretHit], times[Gpg]),
+               goal);
+    bench::row("  atualsec.bat do cache, contra gpg --list-secret-keys", ms(SecretHit), ms(GpgSecret),
+               pairedRatio(times[SecretHit], times[GpgSecret]), "");
     return 0;
 }

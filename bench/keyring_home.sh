@@ -18,22 +18,42 @@ set -euo pipefail
 
 keys=${1:-2000}
 home=${2:-/tmp/tavelin-bench-keys}
-# The keyring as gpg writes it, imported from the export into a folder beside the target and
-# renamed into place when whole.
+# The keyring as gpg writes it, imported from the home's keys into a folder beside the target
+# and renamed into place when whole. A keyring file has no index: gpg looks for each key it
+# imports by reading the keyring so far, so an import takes time with the square of the keys:
+# 20,000 at once would take a hundred times as long as 2,000. The keys go in by chunks of
+# 250, each into a keyring of its own, and the keyrings are joined: a keyring is its key
+# blocks one after the other, as gpg appends them.
 imported() { # home
     [ -s "$1/imported/pubring.pgp" ] && return 0
-    local part
+    local part chunk n=0
     part=$(mktemp -d "$1/imp.XXXX")
     chmod 700 "$part"
+    gpg --homedir "$1" --batch --trust-model always --with-colons --list-keys 2>/dev/null |
+        awk -F: '$1 == "pub" { want = 1 } $1 == "fpr" && want { print $10; want = 0 }' |
+        split -a 3 -l 250 - "$part/fprs."
+    for chunk in "$part"/fprs.*; do
+        n=$((n + 1))
+        mkdir -m 700 "$part/c$n"
+        printf '%s\n' "no-default-keyring" "keyring gnupg-ring:pubring.pgp" >"$part/c$n/gpg.conf"
+        # shellcheck disable=SC2046 # one argument a fingerprint
+        gpg --homedir "$1" --batch --export $(cat "$chunk") 2>/dev/null |
+            gpg --homedir "$part/c$n" --batch --quiet --import 2>/dev/null
+        gpgconf --homedir "$part/c$n" --kill all 2>/dev/null || true
+        cat "$part/c$n/pubring.pgp" >>"$part/pubring.pgp" || { rm -rf "$part"; return 1; }
+        rm -rf "$part/c$n" "$chunk"
+    done
     printf '%s\n' "no-default-keyring" "keyring gnupg-ring:pubring.pgp" >"$part/gpg.conf"
-    gpg --homedir "$part" --batch --quiet --import "$1/pubring.pgp" 2>/dev/null &&
-        gpg --homedir "$part" --batch --quiet --check-trustdb 2>/dev/null
+    gpg --homedir "$part" --batch --quiet --check-trustdb 2>/dev/null
     gpgconf --homedir "$part" --kill all 2>/dev/null || true
-    rm -f "$part/pubring.pgp~"
-    if [ -s "$part/pubring.pgp" ]; then
+    local count
+    count=$(gpg --homedir "$part" --batch --no-auto-check-trustdb --with-colons --list-keys 2>/dev/null |
+        grep -c '^pub:')
+    if [ "$count" = "$keys" ] && [ -s "$part/pubring.pgp" ]; then
         rm -rf "$1/imported"
         mv "$part" "$1/imported"
     else
+        echo "a importação deu $count chaves" >&2
         rm -rf "$part"
         return 1
     fi

@@ -8,6 +8,7 @@
 #include "pgp/gpgmehandles.h"
 #include "pgp/keyring.h"
 #include "pgp/listing.h"
+#include "pgp/listingcache.h"
 #include "pgp/reasons.h"
 #include "pgp/session.h"
 #include "pgp/terminaltext.h"
@@ -115,8 +116,18 @@ Removal removeOneKey(const GpgME::Key &key, QString *why)
 
 int listKeysCommand(const Options &o, bool secret)
 {
-    Session s;
     QString error;
+    const std::optional<QString> home = prepareHome(&error);
+    if (!home)
+        return fail(error);
+    const QString ring =
+        *home + (secret ? QStringLiteral("/private-keys-v1.d") : QStringLiteral("/pubring.pgp"));
+    // An unchanged home is listed from the cache without starting gpg at all.
+    const ListingCache cache(*home, secret, o.userId, shownPath(ring));
+    if (const std::optional<QByteArray> kept = cache.lookup())
+        return writeAllStdout(*kept) ? 0 : fail(QStringLiteral("não foi possível escrever a listagem"));
+
+    Session s;
     if (!s.open(&error, false))
         return fail(error);
     // The listing shows no validity. Under its own trust model gpg would weigh every key
@@ -138,10 +149,10 @@ int listKeysCommand(const Options &o, bool secret)
         }
         listed << l;
     }
-    const QString ring =
-        secret ? s.home + QStringLiteral("/private-keys-v1.d") : s.home + QStringLiteral("/pubring.pgp");
-    if (!writeAllStdout(win::toCp1252(listingText(shownPath(ring), listed, secret))))
+    const QByteArray bytes = win::toCp1252(listingText(shownPath(ring), listed, secret));
+    if (!writeAllStdout(bytes))
         return fail(QStringLiteral("não foi possível escrever a listagem"));
+    cache.store(bytes, keys, *s.ctx);
     return 0;
 }
 

@@ -103,10 +103,16 @@ Status setHostAttributes(const QString &hostPath, int attrs)
             mode &= ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH);
         else
             mode |= S_IWUSR;
-        if (::chmod(h.constData(), mode) != 0)
+        if (mode != (st.st_mode & 07777) && ::chmod(h.constData(), mode) != 0)
             return Status::fromErrno(errno);
     }
+    // What the file already holds is not written again: every write moves its change time,
+    // and the keyrings, hidden at each start, are what pgp's kept listing is checked against.
     const QByteArray text = "0x" + QByteArray::number(attrs, 16);
+    char held[32];
+    const ssize_t n = ::lgetxattr(h.constData(), kAttrName, held, sizeof held);
+    if (n == text.size() && QByteArrayView(held, n) == text)
+        return {};
     if (::lsetxattr(h.constData(), kAttrName, text.constData(), size_t(text.size()), 0) != 0)
         return Status::failure(QStringLiteral("atributos não suportados neste disco: ") +
                                QString::fromLocal8Bit(std::strerror(errno)));

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+#include <QThread>
 
 #include <QProcess>
 
@@ -82,6 +83,7 @@ private Q_SLOTS:
     void attributesSurviveReopen_data();
     void attributesSurviveReopen();
     void readOnlyMirroredInWriteBits();
+    void sameAttributesLeaveTheFileAlone();
     void readLines_data();
     void readLines();
     void writeLinesCrLfCp1252();
@@ -238,6 +240,30 @@ void TestWinFs::attributesSurviveReopen()
     const ssize_t n = ::lgetxattr(QFile::encodeName(c(QStringLiteral("dados/secring.pgp"))).constData(),
                                   "user.DOSATTRIB", buf, sizeof buf);
     QCOMPARE(QByteArray(buf, int(qMax<ssize_t>(n, 0))), stored);
+}
+
+void TestWinFs::sameAttributesLeaveTheFileAlone()
+{
+    if (!requireXattrs())
+        QSKIP("the temporary folder's file system holds no user extended attributes (ENOTSUP)");
+    m_prefix->makeFile(QStringLiteral("dados/pubring.pgp"));
+    const QByteArray host = QFile::encodeName(c(QStringLiteral("dados/pubring.pgp")));
+    const auto changed = [&host] {
+        struct stat st;
+        return ::stat(host.constData(), &st) == 0
+                   ? qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec
+                   : -1;
+    };
+    QVERIFY(fs::setAttributes(QStringLiteral("C:\\DADOS\\PUBRING.PGP"), fs::Hidden));
+    const qint64 first = changed();
+    // Past the kernel's tick, so that a second write would show in the change time.
+    QThread::msleep(50);
+    QVERIFY(fs::setAttributes(QStringLiteral("C:\\DADOS\\PUBRING.PGP"), fs::Hidden));
+    QCOMPARE(changed(), first);
+    QVERIFY(fs::setAttributes(QStringLiteral("C:\\DADOS\\PUBRING.PGP"), fs::Hidden | fs::ReadOnly));
+    QVERIFY(changed() != first);
+    QCOMPARE(fs::attributes(QStringLiteral("C:\\DADOS\\PUBRING.PGP")),
+             std::optional<int>(fs::Hidden | fs::ReadOnly));
 }
 
 void TestWinFs::readOnlyMirroredInWriteBits()
