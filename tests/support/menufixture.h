@@ -6,6 +6,7 @@
 #include "platform/paths/cp1252.h"
 #include "platform/paths/winfs.h"
 #include "tests/support/controls.h"
+#include "tests/support/files.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/tempprefix.h"
 
@@ -73,17 +74,10 @@ protected:
     {
         const QString pub = prefix->root() + QStringLiteral("/publist");
         const QString sec = prefix->root() + QStringLiteral("/seclist");
-        writeHost(pub, keyListing(QStringLiteral("pub"), publicIds));
-        writeHost(sec, keyListing(QStringLiteral("sec"), secretIds));
+        QVERIFY(writeFile(pub, keyListing(QStringLiteral("pub"), publicIds)));
+        QVERIFY(writeFile(sec, keyListing(QStringLiteral("sec"), secretIds)));
         qputenv("FAKEPGP_PUBLIST", QFile::encodeName(pub));
         qputenv("FAKEPGP_SECLIST", QFile::encodeName(sec));
-    }
-
-    static void writeHost(const QString &path, const QByteArray &bytes)
-    {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        QCOMPARE(f.write(bytes), bytes.size());
     }
 
 protected Q_SLOTS:

@@ -1,5 +1,7 @@
 #include "tests/support/tempprefix.h"
 
+#include "tests/support/files.h"
+
 #include "platform/paths/drives.h"
 #include "state/appstate.h"
 
@@ -37,25 +39,38 @@ void clearFakeToolSettings()
         qunsetenv(name);
 }
 
-TempPrefix::TempPrefix(bool withTemplate) : m_dir(QDir::tempPath() + QStringLiteral("/tvp.XXXXXX"))
+TempPrefix::TempPrefix(Contents contents)
+    : m_dir(QDir::tempPath() + QStringLiteral("/tvp.XXXXXX")),
+      m_hadMountRoots(qEnvironmentVariableIsSet("TAVELIN_MOUNT_ROOTS")),
+      m_mountRoots(qgetenv("TAVELIN_MOUNT_ROOTS"))
 {
     qputenv("TAVELIN_PREFIX", QFile::encodeName(m_dir.path()));
+    // No removable volume of the machine running the tests shows up as a drive.
+    qputenv("TAVELIN_MOUNT_ROOTS", QByteArray());
     qputenv("FAKEPGP_LOG", QFile::encodeName(logPath()));
     qunsetenv("TAVELIN_TERMINAL");
     win::Drives::reset();
     tav::resetAppState();
-    win::Drives::prefix(); // makes dosdevices and drive_c
-    if (withTemplate)
-        copyTree(QStringLiteral(TAVELIN_TEMPLATE_DIR), m_dir.path() + QStringLiteral("/drive_c"));
-    QDir().mkpath(m_dir.path() + QStringLiteral("/drive_c/tavelin/trab"));
+    win::Drives::prefix(); // makes dosdevices and drive_c, with the default drive links
+    if (contents == Contents::Template)
+        copyTree(QStringLiteral(TAVELIN_TEMPLATE_DIR), driveC());
+    if (contents != Contents::DriveMap)
+        QDir().mkpath(driveC() + QStringLiteral("/tavelin/trab"));
 }
 
 TempPrefix::~TempPrefix()
 {
+    // Read-only files and folders must not stop the clean-up.
+    QDir(m_dir.path()).removeRecursively();
     win::Drives::reset();
     tav::resetAppState();
     qunsetenv("TAVELIN_PREFIX");
     qunsetenv("TAVELIN_TERMINAL");
+    qunsetenv("FAKEPGP_LOG");
+    if (m_hadMountRoots)
+        qputenv("TAVELIN_MOUNT_ROOTS", m_mountRoots);
+    else
+        qunsetenv("TAVELIN_MOUNT_ROOTS");
     clearFakeToolSettings();
 }
 
@@ -67,18 +82,13 @@ QString TempPrefix::host(const QString &winPath) const
 void TempPrefix::write(const QString &winPath, const QByteArray &bytes) const
 {
     const QString h = host(winPath);
-    QDir().mkpath(QFileInfo(h).absolutePath());
-    QFile f(h);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+    if (!writeFile(h, bytes))
         qFatal("cannot write test file %s", qPrintable(h));
 }
 
 QByteArray TempPrefix::read(const QString &winPath) const
 {
-    QFile f(host(winPath));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
+    return readFile(host(winPath));
 }
 
 bool TempPrefix::exists(const QString &winPath) const
@@ -91,11 +101,30 @@ void TempPrefix::makeFolder(const QString &winPath) const
     QDir().mkpath(host(winPath));
 }
 
+void TempPrefix::makeHostFolders(const QStringList &relative) const
+{
+    for (const QString &r : relative)
+        QVERIFY(QDir().mkpath(driveC() + u'/' + r));
+}
+
+void TempPrefix::makeHostFile(const QString &relative, const QByteArray &bytes) const
+{
+    const QString path = driveC() + u'/' + relative;
+    QVERIFY2(writeFile(path, bytes), qPrintable(path));
+}
+
 void TempPrefix::addDrive(QChar letter, const QString &hostTarget) const
 {
-    const QString link = m_dir.path() + QStringLiteral("/dosdevices/") + letter.toLower() + u':';
+    const QString link = root() + QStringLiteral("/dosdevices/") + letter.toLower() + u':';
     QFile::remove(link);
-    QFile::link(hostTarget, link);
+    QVERIFY(QFile::link(hostTarget, link));
+}
+
+void TempPrefix::useMountRoots() const
+{
+    const QString roots = root() + QStringLiteral("/media:") + root() + QStringLiteral("/run");
+    qputenv("TAVELIN_MOUNT_ROOTS", QFile::encodeName(roots));
+    win::Drives::reset();
 }
 
 void TempPrefix::makeUnreadable(const QString &winPath, bool device, qint64 size) const
@@ -123,7 +152,7 @@ void TempPrefix::useFakeTerminal() const
 
 QString TempPrefix::logPath() const
 {
-    return m_dir.path() + QStringLiteral("/fakepgp.log");
+    return root() + QStringLiteral("/fakepgp.log");
 }
 
 } // namespace tavtest

@@ -1,9 +1,12 @@
 // A temporary prefix for one test: TAVELIN_PREFIX points at a fresh folder, the drive map
-// and the application state start empty, and files are written and read by Windows path.
+// and the application state start empty, and none of the machine's removable volumes shows up
+// as a drive. Files are written and read by Windows path, or by host path under drive C where
+// the drive layer itself is what the test looks at.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace tavtest {
@@ -17,19 +20,41 @@ void clearFakeToolSettings();
 class TempPrefix
 {
 public:
-    // withTemplate: drive C gets the installation template (c:\tavelin with its files);
-    // otherwise only c:\tavelin and c:\tavelin\trab are made.
-    explicit TempPrefix(bool withTemplate = false);
+    // What drive C holds at the start.
+    enum class Contents
+    {
+        DriveMap,   // nothing: only the drive links, for the tests of the drive layer
+        WorkFolder, // c:\tavelin and c:\tavelin\trab
+        Template,   // the installation template (c:\tavelin with its files) and c:\tavelin\trab
+    };
+    explicit TempPrefix(Contents contents);
+    // withTemplate: Contents::Template, otherwise Contents::WorkFolder.
+    explicit TempPrefix(bool withTemplate = false)
+        : TempPrefix(withTemplate ? Contents::Template : Contents::WorkFolder)
+    {
+    }
     ~TempPrefix();
+    TempPrefix(const TempPrefix &) = delete;
+    TempPrefix &operator=(const TempPrefix &) = delete;
 
+    // False when the folder could not be made.
+    bool isValid() const { return m_dir.isValid(); }
+    // The prefix folder (TAVELIN_PREFIX); whatever a test keeps beside drive C goes here too.
     QString root() const { return m_dir.path(); }
+    QString driveC() const { return root() + QStringLiteral("/drive_c"); }
     QString host(const QString &winPath) const;
     void write(const QString &winPath, const QByteArray &bytes) const; // makes folders too
     QByteArray read(const QString &winPath) const;
     bool exists(const QString &winPath) const;
     void makeFolder(const QString &winPath) const;
+    // The same by host path relative to drive C, without the drive layer.
+    void makeHostFolders(const QStringList &relative) const;
+    void makeHostFile(const QString &relative, const QByteArray &bytes = "x") const;
     // Add a drive letter whose link points at target (a host path, existing or not).
     void addDrive(QChar letter, const QString &hostTarget) const;
+    // The two folders in which the desktop mounts volumes, stand-ins under the prefix folder
+    // (media and run); a folder made in one is a mounted volume.
+    void useMountRoots() const;
     // Replace a file with one that no data file may be: a link to /dev/zero (device), or a
     // sparse file of `size` bytes, which spends no disk.
     void makeUnreadable(const QString &winPath, bool device, qint64 size) const;
@@ -42,6 +67,8 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    bool m_hadMountRoots = false;
+    QByteArray m_mountRoots;
 };
 
 } // namespace tavtest
