@@ -7,6 +7,7 @@
 #include "platform/paths/winfs.h"
 #include "tests/support/controls.h"
 #include "tests/support/files.h"
+#include "tests/support/leftovers.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/tempprefix.h"
 
@@ -94,22 +95,13 @@ protected Q_SLOTS:
         menu = std::make_unique<MenuHarness>();
     }
 
-    // Everything is torn down before anything is checked: a failed check ends the function,
-    // and a box double left installed would let the next test meet a real box.
+    // Everything is torn down before anything is checked (see leftovers.h).
     void cleanup()
     {
         menu.reset();
-        const QList<Box> unexpected = boxes->unexpected();
-        const int pending = boxes->pending();
-        boxes.reset();
-        const QStringList leftOver = windowsLeft(true);
+        const Leftovers left = takeLeftovers(boxes, true);
         prefix.reset();
-
-        for (const Box &b : unexpected)
-            qWarning("unexpected box: %s", qPrintable(b.text));
-        QVERIFY(unexpected.isEmpty());
-        QCOMPARE(pending, 0);
-        QCOMPARE(leftOver, QStringList());
+        verifyNothingLeft(left);
     }
 };
 

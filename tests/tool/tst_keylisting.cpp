@@ -4,6 +4,7 @@
 
 #include "state/appstate.h"
 #include "tests/support/fakepgplog.h"
+#include "tests/support/leftovers.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/tempprefix.h"
 
@@ -42,10 +43,9 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        if (msgs)
-            QVERIFY2(msgs->unexpected().isEmpty(), qPrintable(msgs->unexpected().value(0).text));
-        msgs.reset();
+        const tavtest::Leftovers left = tavtest::takeLeftovers(msgs);
         p.reset();
+        tavtest::verifyNothingLeft(left);
     }
 
     void parse_data()
