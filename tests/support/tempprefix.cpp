@@ -35,8 +35,29 @@ void clearFakeToolSettings()
 {
     for (const char *name :
          {"FAKEPGP_PUBLIST", "FAKEPGP_SECLIST", "FAKEPGP_PLAIN_NAME", "FAKEPGP_PLAIN_CONTENT",
-          "FAKEPGP_EXPORT", "FAKEPGP_HANG", "FAKEPGP_EXIT", "FAKE_TERMINAL_STDIN"})
+          "FAKEPGP_EXPORT", "FAKEPGP_HANG", "FAKEPGP_EXIT", "FAKE_TERMINAL_STDIN", "FAKE_TERMINAL_MODE",
+          "REAL_TERMINAL", "DONE_FILE", "TOOL_LOG"})
         qunsetenv(name);
+}
+
+bool useTerminalNotingEnd(const QString &script, const QString &doneFile, const QString &log)
+{
+    const QByteArray wrapper = "#!/bin/sh\n"
+                               "[ -n \"$TOOL_LOG\" ] && exec >>\"$TOOL_LOG\" 2>&1\n"
+                               "\"$REAL_TERMINAL\" \"$@\"\n"
+                               "echo $? >\"$DONE_FILE.tmp\"\n"
+                               "mv \"$DONE_FILE.tmp\" \"$DONE_FILE\"\n";
+    if (!writeFile(script, wrapper) ||
+        !QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return false;
+    qputenv("TAVELIN_TERMINAL", QFile::encodeName(script));
+    qputenv("REAL_TERMINAL", TAVELIN_FAKE_TERMINAL);
+    qputenv("DONE_FILE", QFile::encodeName(doneFile));
+    if (log.isEmpty())
+        qunsetenv("TOOL_LOG");
+    else
+        qputenv("TOOL_LOG", QFile::encodeName(log));
+    return true;
 }
 
 TempPrefix::TempPrefix(Contents contents)

@@ -12,8 +12,16 @@
 namespace tavtest {
 
 // Unsets every variable that tells the fake tool or terminal what to do (FAKEPGP_PUBLIST,
-// FAKEPGP_PLAIN_NAME, FAKE_TERMINAL_STDIN, ...), so that one test's script never reaches the next.
+// FAKEPGP_PLAIN_NAME, FAKE_TERMINAL_STDIN, the terminal wrapper's REAL_TERMINAL, ...), so that
+// one test's script never reaches the next.
 void clearFakeToolSettings();
+
+// The fake terminal behind a wrapper written at `script` that, once the tool has ended, notes
+// its exit status in `doneFile` (whole, through a rename): the program waits for few of the
+// tool's runs, so a test waits for that file instead. What the window showed is appended to
+// `log` when one is named. Sets TAVELIN_TERMINAL and the wrapper's variables, which
+// clearFakeToolSettings() clears; false when the wrapper could not be written.
+bool useTerminalNotingEnd(const QString &script, const QString &doneFile, const QString &log = {});
 
 // The prefix is dropped with the object, and with it the fake tool's settings: a test may set
 // them after making the prefix and leave them.
