@@ -189,11 +189,7 @@ void TestForm3::enterPanel(const QString &panel)
 
 void TestForm3::writePublicListing(const QByteArray &bytes) const
 {
-    const QString file = m_prefix->root() + QStringLiteral("/publist");
-    QFile f(file);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-    qputenv("FAKEPGP_PUBLIST", QFile::encodeName(file));
+    m_prefix->serveListing(TempPrefix::Listing::Public, bytes);
 }
 
 // The folder panel on winFolder with the name ORV, ready for "Confirme cópia".

@@ -192,13 +192,8 @@ void TestHostileNames::cleanup()
 void TestHostileNames::setListing(const QByteArray &pub, const QByteArray &sec)
 {
     const QByteArray head = "Key ring: 'c:/tavelin/pubring.pgp'\r\nType Bits/KeyID    Date       User ID\r\n";
-    for (const auto &[file, body, variable] : {std::tuple{u"/publist"_s, pub, "FAKEPGP_PUBLIST"},
-                                               std::tuple{u"/seclist"_s, sec, "FAKEPGP_SECLIST"}}) {
-        QFile f(m_prefix->root() + file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(head + body);
-        qputenv(variable, QFile::encodeName(f.fileName()));
-    }
+    m_prefix->serveListing(TempPrefix::Listing::Public, head + pub);
+    m_prefix->serveListing(TempPrefix::Listing::Secret, head + sec);
 }
 
 // ---- Form2, the decryption

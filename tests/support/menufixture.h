@@ -73,12 +73,8 @@ protected:
 
     void setListings(const QStringList &publicIds, const QStringList &secretIds)
     {
-        const QString pub = prefix->root() + QStringLiteral("/publist");
-        const QString sec = prefix->root() + QStringLiteral("/seclist");
-        QVERIFY(writeFile(pub, keyListing(QStringLiteral("pub"), publicIds)));
-        QVERIFY(writeFile(sec, keyListing(QStringLiteral("sec"), secretIds)));
-        qputenv("FAKEPGP_PUBLIST", QFile::encodeName(pub));
-        qputenv("FAKEPGP_SECLIST", QFile::encodeName(sec));
+        prefix->serveListing(TempPrefix::Listing::Public, keyListing(QStringLiteral("pub"), publicIds));
+        prefix->serveListing(TempPrefix::Listing::Secret, keyListing(QStringLiteral("sec"), secretIds));
     }
 
 protected Q_SLOTS:

@@ -159,6 +159,14 @@ void TempPrefix::makeUnreadable(const QString &winPath, bool device, qint64 size
         qFatal("cannot make test file %s", qPrintable(h));
 }
 
+void TempPrefix::serveListing(Listing which, const QByteArray &bytes) const
+{
+    const bool secret = which == Listing::Secret;
+    const QString file = root() + (secret ? QStringLiteral("/seclist") : QStringLiteral("/publist"));
+    QVERIFY2(writeFile(file, bytes), qPrintable(file));
+    qputenv(secret ? "FAKEPGP_SECLIST" : "FAKEPGP_PUBLIST", QFile::encodeName(file));
+}
+
 void TempPrefix::installFakePgp() const
 {
     const QString link = host(QStringLiteral("c:\\tavelin")) + QStringLiteral("/pgp");

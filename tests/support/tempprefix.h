@@ -66,6 +66,14 @@ public:
     // Replace a file with one that no data file may be: a link to /dev/zero (device), or a
     // sparse file of `size` bytes, which spends no disk.
     void makeUnreadable(const QString &winPath, bool device, qint64 size) const;
+    // What the fake tool prints for the public (-kv) or the secret (-kvs) listing: bytes, kept
+    // in the prefix folder and named in FAKEPGP_PUBLIST or FAKEPGP_SECLIST.
+    enum class Listing
+    {
+        Public,
+        Secret,
+    };
+    void serveListing(Listing which, const QByteArray &bytes) const;
     // Put the fake tool at c:\tavelin\pgp, where the program finds it first.
     void installFakePgp() const;
     // Route visible windows through the fake terminal (sets TAVELIN_TERMINAL).
