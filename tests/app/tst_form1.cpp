@@ -69,7 +69,7 @@ QList<Row> layout()
 
 QRect twipsRect(int left, int top, int width, int height)
 {
-    return QRect(win::twips(left), win::twips(top), win::twips(width), win::twips(height));
+    return tavtest::pixels(QRect(left, top, width, height));
 }
 
 } // namespace
