@@ -9,6 +9,7 @@
 #include "state/appstate.h"
 #include "state/fixedpaths.h"
 #include "tests/support/controls.h"
+#include "tests/support/leftovers.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/tempprefix.h"
 
@@ -163,10 +164,9 @@ void TestCaptions::cleanup()
 {
     menu.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCOMPARE(boxes->unexpected().size(), 0);
-    boxes.reset();
+    const tavtest::Leftovers left = tavtest::takeLeftovers(boxes);
     prefix.reset();
-    QCOMPARE(tavtest::windowsLeft(), QStringList());
+    tavtest::verifyNothingLeft(left);
 }
 
 void TestCaptions::everyCaptionWhole_data()

@@ -6,6 +6,7 @@
 #include "state/appstate.h"
 #include "state/fixedpaths.h"
 #include "tests/support/controls.h"
+#include "tests/support/leftovers.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/tempprefix.h"
 
@@ -68,7 +69,7 @@ QList<Row> layout()
 
 QRect twipsRect(int left, int top, int width, int height)
 {
-    return QRect(win::twips(left), win::twips(top), win::twips(width), win::twips(height));
+    return tavtest::pixels(QRect(left, top, width, height));
 }
 
 } // namespace
@@ -128,14 +129,10 @@ void TestForm1::cleanup()
 {
     form.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QStringList unexpected;
-    for (const tavtest::Box &box : boxes->unexpected())
-        unexpected.append(box.text);
-    QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(u'|')));
-    boxes.reset();
-    prefix.reset();
     // Form1 takes every other window with it.
-    QCOMPARE(tavtest::windowsLeft(), QStringList());
+    const tavtest::Leftovers left = tavtest::takeLeftovers(boxes);
+    prefix.reset();
+    tavtest::verifyNothingLeft(left);
 }
 
 tav::Form1 &TestForm1::makeForm()
@@ -173,8 +170,7 @@ void TestForm1::controls()
     QFETCH(bool, visible);
     tav::Form1 &f = makeForm();
     f.show();
-    QWidget *w = f.findChild<QWidget *>(name, Qt::FindDirectChildrenOnly);
-    QVERIFY(w);
+    QWidget *w = tavtest::control(&f, name, Qt::FindDirectChildrenOnly);
     QCOMPARE(w->geometry(), geometry);
     QCOMPARE(w->isVisible(), visible);
     if (auto *b = qobject_cast<win::CommandButton *>(w))
@@ -206,8 +202,7 @@ void TestForm1::colours()
     QStringList labels{QStringLiteral("Label1")};
     labels.append(QStringLiteral("Label2"));
     for (const QString &name : labels) {
-        auto *label = f.findChild<QLabel *>(name);
-        QVERIFY(label);
+        auto *label = tavtest::control<QLabel>(&f, name);
         QCOMPARE(label->palette().color(QPalette::WindowText), Blue);
         QCOMPARE(label->frameShape(), QFrame::Box);
         QCOMPARE(label->lineWidth(), 1);
@@ -215,7 +210,7 @@ void TestForm1::colours()
         QCOMPARE(label->focusPolicy(), Qt::NoFocus);
     }
     // The window's colours stay its own: a button keeps the face and text of a button.
-    auto *fim = f.findChild<QWidget *>(QStringLiteral("Command10"));
+    auto *fim = tavtest::control(&f, QStringLiteral("Command10"));
     QCOMPARE(fim->palette().color(QPalette::Button), QApplication::palette(fim).color(QPalette::Button));
     QVERIFY(fim->palette().color(QPalette::WindowText) != Cyan);
 }
@@ -251,7 +246,7 @@ void TestForm1::focusOrder()
     QVERIFY(QTest::qWaitForWindowActive(&f));
 
     const auto walk = [&](const QStringList &order) {
-        QWidget *first = f.findChild<QWidget *>(order.first());
+        QWidget *first = tavtest::control(&f, order.first());
         first->setFocus(Qt::TabFocusReason);
         QStringList seen{QApplication::focusWidget()->objectName()};
         for (int i = 1; i <= order.size(); ++i) {
@@ -358,8 +353,7 @@ void TestForm1::viewerOnCryptFolder()
     QWidget *viewer = f.existingForm4();
     QVERIFY(viewer);
     QVERIFY(viewer->isVisible());
-    auto *dir = viewer->findChild<win::DirList *>(QStringLiteral("Dir1"));
-    QVERIFY(dir);
+    auto *dir = tavtest::control<win::DirList>(viewer, QStringLiteral("Dir1"));
     QCOMPARE(dir->path().compare(QStringLiteral("C:\\tavelin\\cripto"), Qt::CaseInsensitive), 0);
 
     // A default changed since: the next opening follows it, in the same window.

@@ -7,6 +7,7 @@
 #include "platform/paths/drives.h"
 #include "state/appstate.h"
 #include "state/fixedpaths.h"
+#include "tests/support/files.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/tempprefix.h"
 
@@ -16,24 +17,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using tavtest::readFile;
 using tavtest::ScriptedMessages;
 using tavtest::TempPrefix;
+using tavtest::writeFile;
 
 namespace {
-
-void writeHost(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-QByteArray readHost(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // A template and a pgp program outside the prefix.
 struct Sources
@@ -44,10 +33,11 @@ struct Sources
 
     Sources()
     {
-        writeHost(templ() + QStringLiteral("/tavelin/diretori"), "\"cripto  C:\\tavelin\\cripto\"\r\n");
-        writeHost(templ() + QStringLiteral("/tavelin/cripto/.keep"), {});
-        writeHost(templ() + QStringLiteral("/autoexec.bat"), "@echo off\r\n");
-        writeHost(pgp(), "#!/bin/sh\n");
+        QVERIFY(
+            writeFile(templ() + QStringLiteral("/tavelin/diretori"), "\"cripto  C:\\tavelin\\cripto\"\r\n"));
+        QVERIFY(writeFile(templ() + QStringLiteral("/tavelin/cripto/.keep"), {}));
+        QVERIFY(writeFile(templ() + QStringLiteral("/autoexec.bat"), "@echo off\r\n"));
+        QVERIFY(writeFile(pgp(), "#!/bin/sh\n"));
         QFile(pgp()).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     tav::InstallSources sources() const
@@ -56,11 +46,6 @@ struct Sources
                 {dir.path() + QStringLiteral("/none"), pgp()}};
     }
 };
-
-QString driveC(const TempPrefix &prefix)
-{
-    return prefix.root() + QStringLiteral("/drive_c");
-}
 
 } // namespace
 
@@ -94,12 +79,12 @@ void TestInstaller::freshPrefixGetsTemplate()
     ScriptedMessages boxes;
     tav::installPrefix(src.sources());
     QVERIFY(boxes.boxes().isEmpty());
-    QCOMPARE(readHost(driveC(prefix) + QStringLiteral("/tavelin/diretori")),
+    QCOMPARE(readFile(prefix.driveC() + QStringLiteral("/tavelin/diretori")),
              QByteArray("\"cripto  C:\\tavelin\\cripto\"\r\n"));
-    QCOMPARE(readHost(driveC(prefix) + QStringLiteral("/autoexec.bat")), QByteArray("@echo off\r\n"));
-    QVERIFY(QFileInfo(driveC(prefix) + QStringLiteral("/tavelin/cripto")).isDir());
-    QVERIFY(!QFileInfo::exists(driveC(prefix) + QStringLiteral("/tavelin/cripto/.keep")));
-    const QFileInfo link(driveC(prefix) + QStringLiteral("/tavelin/pgp"));
+    QCOMPARE(readFile(prefix.driveC() + QStringLiteral("/autoexec.bat")), QByteArray("@echo off\r\n"));
+    QVERIFY(QFileInfo(prefix.driveC() + QStringLiteral("/tavelin/cripto")).isDir());
+    QVERIFY(!QFileInfo::exists(prefix.driveC() + QStringLiteral("/tavelin/cripto/.keep")));
+    const QFileInfo link(prefix.driveC() + QStringLiteral("/tavelin/pgp"));
     QVERIFY(link.isSymLink());
     QCOMPARE(link.symLinkTarget(), src.pgp());
     // The first run is still to come: the installer makes no work folder.
@@ -115,19 +100,19 @@ void TestInstaller::existingInstallationUntouched()
     tav::installPrefix(src.sources());
     QVERIFY(boxes.boxes().isEmpty());
     QCOMPARE(prefix.read(tav::paths::Defaults), QByteArray("\"cripto  D:\\MEU\"\r\n"));
-    QVERIFY(!QFileInfo::exists(driveC(prefix) + QStringLiteral("/autoexec.bat")));
-    QVERIFY(QFileInfo(driveC(prefix) + QStringLiteral("/tavelin/pgp")).isSymLink());
+    QVERIFY(!QFileInfo::exists(prefix.driveC() + QStringLiteral("/autoexec.bat")));
+    QVERIFY(QFileInfo(prefix.driveC() + QStringLiteral("/tavelin/pgp")).isSymLink());
 }
 
 void TestInstaller::existingFilesKept()
 {
     TempPrefix prefix;
     QVERIFY(QDir(prefix.host(tav::paths::InstallFolder)).removeRecursively());
-    writeHost(driveC(prefix) + QStringLiteral("/autoexec.bat"), "rem meu\r\n");
+    QVERIFY(writeFile(prefix.driveC() + QStringLiteral("/autoexec.bat"), "rem meu\r\n"));
     Sources src;
-    QVERIFY(tav::copyTemplate(src.templ(), driveC(prefix)));
-    QCOMPARE(readHost(driveC(prefix) + QStringLiteral("/autoexec.bat")), QByteArray("rem meu\r\n"));
-    QVERIFY(QFileInfo::exists(driveC(prefix) + QStringLiteral("/tavelin/diretori")));
+    QVERIFY(tav::copyTemplate(src.templ(), prefix.driveC()));
+    QCOMPARE(readFile(prefix.driveC() + QStringLiteral("/autoexec.bat")), QByteArray("rem meu\r\n"));
+    QVERIFY(QFileInfo::exists(prefix.driveC() + QStringLiteral("/tavelin/diretori")));
 }
 
 void TestInstaller::incompleteInstallationCompleted_data()
@@ -146,21 +131,21 @@ void TestInstaller::incompleteInstallationCompleted()
     if (cutShort)
         prefix.write(tav::paths::Defaults, "\"cripto  D:\\MEU\"\r\n");
     Sources src;
-    writeHost(src.templ() + QStringLiteral("/tavelin/lihelp"), "*ajuda*\r\n");
+    QVERIFY(writeFile(src.templ() + QStringLiteral("/tavelin/lihelp"), "*ajuda*\r\n"));
     ScriptedMessages boxes;
     tav::installPrefix(src.sources());
 
     QVERIFY(boxes.boxes().isEmpty());
     // What was missing is there...
     QCOMPARE(prefix.read(tav::paths::HelpFile), QByteArray("*ajuda*\r\n"));
-    QVERIFY(QFileInfo(driveC(prefix) + QStringLiteral("/tavelin/cripto")).isDir());
-    QVERIFY(!QFileInfo::exists(driveC(prefix) + QStringLiteral("/tavelin/cripto/.keep")));
+    QVERIFY(QFileInfo(prefix.driveC() + QStringLiteral("/tavelin/cripto")).isDir());
+    QVERIFY(!QFileInfo::exists(prefix.driveC() + QStringLiteral("/tavelin/cripto/.keep")));
     QCOMPARE(prefix.read(tav::paths::Defaults), cutShort ? QByteArray("\"cripto  D:\\MEU\"\r\n")
                                                          : QByteArray("\"cripto  C:\\tavelin\\cripto\"\r\n"));
     // ...and what was there is as it was.
     QCOMPARE(prefix.read(tav::paths::InstallFolder + QStringLiteral("\\gpg.conf")),
              QByteArray("keyring gnupg-ring:pubring.pgp\n"));
-    QVERIFY(QFileInfo(driveC(prefix) + QStringLiteral("/tavelin/pgp")).isSymLink());
+    QVERIFY(QFileInfo(prefix.driveC() + QStringLiteral("/tavelin/pgp")).isSymLink());
 
     // The start-up that follows finds its files, and the next start has nothing to add.
     tav::resetAppState();
@@ -188,8 +173,8 @@ void TestInstaller::linkRefreshed()
     const QString target = dir.path() + QStringLiteral("/pgp-real");
     const QString other = dir.path() + QStringLiteral("/pgp-other");
     const QString link = dir.path() + QStringLiteral("/pgp");
-    writeHost(target, "new");
-    writeHost(other, "old");
+    QVERIFY(writeFile(target, "new"));
+    QVERIFY(writeFile(other, "old"));
     if (before == QStringLiteral("elsewhere"))
         QVERIFY(QFile::link(other, link));
     else if (before == QStringLiteral("dangling"))
@@ -197,13 +182,13 @@ void TestInstaller::linkRefreshed()
     else if (before == QStringLiteral("right"))
         QVERIFY(QFile::link(target, link));
     else if (before == QStringLiteral("file"))
-        writeHost(link, "stale");
+        QVERIFY(writeFile(link, "stale"));
 
     QVERIFY(tav::linkTool(target, link));
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(QFileInfo(link).symLinkTarget(), target);
-    QCOMPARE(readHost(link), QByteArray("new"));
-    QCOMPARE(readHost(other), QByteArray("old"));
+    QCOMPARE(readFile(link), QByteArray("new"));
+    QCOMPARE(readFile(other), QByteArray("old"));
     QCOMPARE(
         QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System),
         QStringList({QStringLiteral("pgp"), QStringLiteral("pgp-other"), QStringLiteral("pgp-real")}));
@@ -235,7 +220,7 @@ void TestInstaller::foreignFolderRefused()
     // TAVELIN_PREFIX names a folder of other files: said so, and the folder left as it was.
     QTemporaryDir dir;
     const QString folder = dir.path() + QStringLiteral("/projeto");
-    writeHost(folder + QStringLiteral("/notas.txt"), "minhas notas\n");
+    QVERIFY(writeFile(folder + QStringLiteral("/notas.txt"), "minhas notas\n"));
     QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                               QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
                                               QFile::ExeOther));
@@ -264,7 +249,7 @@ void TestInstaller::repositoryTemplate()
     TempPrefix prefix;
     QVERIFY(QDir(prefix.host(tav::paths::InstallFolder)).removeRecursively());
     const QString templ = qEnvironmentVariable("TAVELIN_SOURCE_DIR") + QStringLiteral("/install/drive_c");
-    QVERIFY(tav::copyTemplate(templ, driveC(prefix)));
+    QVERIFY(tav::copyTemplate(templ, prefix.driveC()));
 
     QCOMPARE(prefix.read(tav::paths::InstallFolder + QStringLiteral("\\AUTOEXEC.MOD")),
              QByteArray("set pgppath=c:\\tavelin\r\nset path=c:\\tavelin;%path%\r\nset tz=-3\r\n"));
@@ -329,7 +314,7 @@ void TestInstaller::homeLink()
     if (before == QStringLiteral("folder"))
         QVERIFY(QDir().mkpath(link));
     else if (before == QStringLiteral("file"))
-        writeHost(link, "meu");
+        QVERIFY(writeFile(link, "meu"));
     else if (before == QStringLiteral("broken link"))
         QVERIFY(QFile::link(home.path() + QStringLiteral("/sumiu"), link));
 
@@ -339,7 +324,7 @@ void TestInstaller::homeLink()
     if (before == QStringLiteral("folder"))
         QVERIFY(info.isDir() && !info.isSymLink());
     if (before == QStringLiteral("file"))
-        QCOMPARE(readHost(link), QByteArray("meu"));
+        QCOMPARE(readFile(link), QByteArray("meu"));
 }
 
 // The program's own launch in a fresh home, as a new clerk meets it: the files the program

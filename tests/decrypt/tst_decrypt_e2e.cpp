@@ -4,13 +4,15 @@
 #include "decrypt/form2.h"
 #include "platform/widgets/controls.h"
 #include "state/appstate.h"
+#include "tests/support/controls.h"
+#include "tests/support/files.h"
 #include "tests/support/gnupghome.h"
+#include "tests/support/pgprun.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/tempprefix.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -26,16 +28,15 @@ const QString kUserId = u"Teste Decripta <decripta@example.com>"_s;
 const QByteArray kPassphrase = "frase de teste 7";
 
 // Runs stock gpg on the test home, with the classic public keyring the tool reads.
-bool gpg(const QString &home, const QStringList &args, QString *output)
+bool gpg(const QString &home, const QStringList &args, QString *output, const QByteArray &passphrase = {})
 {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(u"gpg"_s, QStringList{u"--homedir"_s, home, u"--batch"_s, u"--no-tty"_s,
-                                  u"--no-default-keyring"_s, u"--keyring"_s, u"gnupg-ring:pubring.pgp"_s} +
-                          args);
-    const bool done = p.waitForFinished(120000);
-    *output = QString::fromLocal8Bit(p.readAll());
-    return done && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    const tavtest::ProcessRun r = tavtest::runGpg(
+        home,
+        QStringList{u"--no-tty"_s, u"--no-default-keyring"_s, u"--keyring"_s, u"gnupg-ring:pubring.pgp"_s} +
+            args,
+        passphrase);
+    *output = QString::fromLocal8Bit(r.out + r.err);
+    return r.code == 0;
 }
 
 } // namespace
@@ -60,7 +61,7 @@ void TestDecryptEndToEnd::decryptsIntoPlainFolder_data()
 void TestDecryptEndToEnd::decryptsIntoPlainFolder()
 {
     QFETCH(QString, message);
-    const QString pgp = qEnvironmentVariable("TAVELIN_BUILD_DIR") + u"/pgp/pgp"_s;
+    const QString pgp = tavtest::builtPgp();
     if (!QFileInfo(pgp).isExecutable())
         QSKIP(qPrintable(u"the pgp command is not built yet ("_s + pgp + u"); build the target pgp first"_s));
     if (QStandardPaths::findExecutable(u"gpg"_s).isEmpty() ||
@@ -75,10 +76,8 @@ void TestDecryptEndToEnd::decryptsIntoPlainFolder()
     agent.adopt(home);
 
     QString out;
-    QVERIFY2(gpg(home,
-                 {u"--pinentry-mode"_s, u"loopback"_s, u"--passphrase"_s, QString::fromLatin1(kPassphrase),
-                  u"--quick-generate-key"_s, kUserId, u"future-default"_s, u"default"_s, u"never"_s},
-                 &out),
+    QVERIFY2(gpg(home, {u"--quick-generate-key"_s, kUserId, u"future-default"_s, u"default"_s, u"never"_s},
+                 &out, kPassphrase),
              qPrintable(out));
 
     // Every byte value, CR LF among them: the plain file must come back untouched.
@@ -91,11 +90,7 @@ void TestDecryptEndToEnd::decryptsIntoPlainFolder()
     QTemporaryDir outside;
     QVERIFY(outside.isValid());
     const QString source = outside.path() + u"/carta.doc"_s;
-    {
-        QFile f(source);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        QCOMPARE(f.write(plain), plain.size());
-    }
+    QVERIFY(tavtest::writeFile(source, plain));
     prefix.makeFolder(u"C:\\CRIPTO"_s);
     prefix.makeFolder(u"C:\\PLANO"_s);
     QVERIFY2(gpg(home,
@@ -106,11 +101,7 @@ void TestDecryptEndToEnd::decryptsIntoPlainFolder()
 
     // What the user types in the tool's window: the passphrase, then nothing more.
     const QString answers = outside.path() + u"/respostas"_s;
-    {
-        QFile f(answers);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(kPassphrase + '\n');
-    }
+    QVERIFY(tavtest::writeFile(answers, kPassphrase + '\n'));
     qputenv("FAKE_TERMINAL_STDIN", QFile::encodeName(answers));
 
     tav::app().CryptFolder = u"C:\\CRIPTO\\"_s;
@@ -120,12 +111,9 @@ void TestDecryptEndToEnd::decryptsIntoPlainFolder()
     auto form = std::make_unique<tav::Form2>();
     form->hide();
     form->openFromMenu();
-    auto *file1 = form->findChild<win::FileList *>(u"File1"_s);
-    QVERIFY(file1);
+    auto *file1 = tavtest::control<win::FileList>(form.get(), u"File1"_s);
     file1->refresh();
-    const bool clicked = file1->activateFile(message);
-    qunsetenv("FAKE_TERMINAL_STDIN");
-    QVERIFY(clicked);
+    QVERIFY(file1->activateFile(message));
 
     QCOMPARE(boxes.texts(), QStringList{u"Vou verificar se o arquivo já existe decriptografado"_s});
     QCOMPARE(form->DecryptedName, u"carta.doc"_s);

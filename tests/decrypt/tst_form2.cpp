@@ -222,10 +222,8 @@ void TestForm2::layout()
     QVERIFY(!f.isVisible());
     QCOMPARE(f.geometry().size(), QSize(win::twips(4596), win::twips(4116)));
 
-    QWidget *w = f.findChild<QWidget *>(name);
-    QVERIFY(w);
-    QCOMPARE(w->geometry(), QRect(win::twips(twipsRect.x()), win::twips(twipsRect.y()),
-                                  win::twips(twipsRect.width()), win::twips(twipsRect.height())));
+    QWidget *w = tavtest::control(&f, name);
+    QCOMPARE(w->geometry(), tavtest::pixels(twipsRect));
     QCOMPARE(!w->isHidden(), shownAfterLoad);
     if (auto *button = qobject_cast<win::CommandButton *>(w))
         QCOMPARE(button->caption(), caption);

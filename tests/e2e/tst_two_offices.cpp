@@ -16,8 +16,11 @@
 #include "state/fixedpaths.h"
 #include "state/mainkeyfiles.h"
 #include "tests/support/controls.h"
+#include "tests/support/files.h"
 #include "tests/support/gnupghome.h"
+#include "tests/support/pgprun.h"
 #include "tests/support/scriptedmessages.h"
+#include "tests/support/tempprefix.h"
 #include "tool/startprocess.h"
 
 #include <QApplication>
@@ -34,7 +37,9 @@
 #include <memory>
 
 using tavtest::control;
+using tavtest::readFile;
 using tavtest::ScriptedMessages;
+using tavtest::writeFile;
 
 namespace {
 
@@ -56,14 +61,11 @@ struct Office
     QByteArray passphrase; // typed into the tool, never given to the program
     QString copyName;      // the name of its key copy, at most 8 characters
     // GnuPG puts the agent's sockets in the home when /run/user is missing: the home is
-    // c:\tavelin of this prefix, so the prefix path is kept short.
-    QTemporaryDir prefix{QStringLiteral("/tmp/tvo.XXXXXX")};
+    // c:\tavelin of this prefix, whose path is short. Installed at the office's first launch.
+    tavtest::TempPrefix prefix{tavtest::TempPrefix::Contents::DriveMap};
 
     QString userId() const { return name + QStringLiteral(" <") + email + u'>'; }
-    QString host(const QString &relative) const
-    {
-        return prefix.path() + QStringLiteral("/drive_c/") + relative;
-    }
+    QString host(const QString &relative) const { return prefix.driveC() + u'/' + relative; }
     QString home() const { return host(QStringLiteral("tavelin")); }
 };
 
@@ -78,19 +80,6 @@ bool agentAnswers(const QString &home)
         return false;
     const QByteArray out = p.readAllStandardOutput();
     return out.startsWith("D ") || out.contains("\nD ");
-}
-
-void writeHostFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY2(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size(), qPrintable(path));
-}
-
-QByteArray readHostFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace
@@ -132,7 +121,7 @@ private:
 
 void TestTwoOffices::initTestCase()
 {
-    m_pgp = qEnvironmentVariable("TAVELIN_BUILD_DIR") + QStringLiteral("/pgp/pgp");
+    m_pgp = tavtest::builtPgp();
     if (!QFileInfo(m_pgp).isExecutable())
         QSKIP(qPrintable(QStringLiteral("the pgp command is not built at ") + m_pgp));
     for (const char *tool : {"gpg", "gpgconf", "gpg-connect-agent"}) {
@@ -147,13 +136,10 @@ void TestTwoOffices::cleanup()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_boxes.reset();
     m_current = nullptr;
-    win::Drives::reset();
-    tav::resetAppState();
-    for (const char *name : {"TAVELIN_PREFIX", "TAVELIN_TERMINAL", "FAKE_TERMINAL_STDIN", "REAL_TERMINAL",
-                             "DONE_FILE", "TOOL_LOG"})
-        qunsetenv(name);
+    // The offices' prefixes went with the test, and with them the drive map, the state and
+    // the terminal's settings.
     if (QTest::currentTestFailed() && m_work)
-        qWarning("%s", readHostFile(m_work->path() + QStringLiteral("/tool.log")).constData());
+        qWarning("%s", readFile(m_work->path() + QStringLiteral("/tool.log")).constData());
     m_work.reset();
 }
 
@@ -162,7 +148,7 @@ void TestTwoOffices::enter(Office &office)
     m_form.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(tavtest::windowsLeft(), QStringList());
-    qputenv("TAVELIN_PREFIX", QFile::encodeName(office.prefix.path()));
+    qputenv("TAVELIN_PREFIX", QFile::encodeName(office.prefix.root()));
     win::Drives::reset();
     tav::resetAppState();
     m_current = &office;
@@ -180,7 +166,7 @@ void TestTwoOffices::runTool(const QByteArray &answers, Press press, const char 
 {
     const QString done = m_work->path() + QStringLiteral("/done");
     QFile::remove(done);
-    STEP(writeHostFile(m_work->path() + QStringLiteral("/answers"), answers));
+    QVERIFY(writeFile(m_work->path() + QStringLiteral("/answers"), answers));
     {
         QFile log(m_work->path() + QStringLiteral("/tool.log"));
         QVERIFY(log.open(QIODevice::Append));
@@ -191,18 +177,13 @@ void TestTwoOffices::runTool(const QByteArray &answers, Press press, const char 
         return;
     QVERIFY2(QTest::qWaitFor([&] { return QFileInfo::exists(done); }, ToolRunLimitMs),
              qPrintable(QStringLiteral("the tool did not end: ") + QString::fromLatin1(what)));
-    QCOMPARE(readHostFile(done).trimmed(), QByteArray("0"));
+    QCOMPARE(readFile(done).trimmed(), QByteArray("0"));
 }
 
 QStringList TestTwoOffices::toolListing(const QString &option) const
 {
-    QProcess p;
-    p.setProcessEnvironment(tav::toolEnvironment());
-    p.setStandardInputFile(QProcess::nullDevice());
-    p.start(m_pgp, {option});
-    if (!p.waitForFinished(120'000))
-        return {};
-    const QStringList lines = win::fromCp1252(p.readAllStandardOutput()).split(QStringLiteral("\r\n"));
+    const tavtest::ProcessRun run = tavtest::runProcess(m_pgp, {option}, {}, tav::toolEnvironment());
+    const QStringList lines = win::fromCp1252(run.out).split(QStringLiteral("\r\n"));
     QStringList ids;
     for (const QString &line : lines) {
         if (line.startsWith(QLatin1String("pub")) || line.startsWith(QLatin1String("sec")))
@@ -255,8 +236,8 @@ void TestTwoOffices::exportKey(Office &office)
              QStringList({QStringLiteral("Vou copiar a chave: ") + office.userId() +
                               QStringLiteral(" criando o arquivo ") + copy,
                           QStringLiteral("Copia  ") + copy + QStringLiteral("  foi gerada")}));
-    const QByteArray armoured = readHostFile(office.host(QStringLiteral("tavelin/chaasc/")) +
-                                             office.copyName + QStringLiteral(".asc"));
+    const QByteArray armoured =
+        readFile(office.host(QStringLiteral("tavelin/chaasc/")) + office.copyName + QStringLiteral(".asc"));
     QVERIFY2(armoured.startsWith("-----BEGIN PGP PUBLIC KEY BLOCK-----"), armoured.left(100).constData());
     QVERIFY(!armoured.contains("PRIVATE"));
 }
@@ -308,17 +289,10 @@ void TestTwoOffices::exchangeADocument()
     QVERIFY(m_work->isValid());
     // The terminal window: the fake terminal types the answers in, and the wrapper notes the
     // tool's exit status once it has ended, since the program itself waits for few runs.
-    const QString terminal = m_work->path() + QStringLiteral("/terminal");
-    STEP(writeHostFile(terminal, "#!/bin/sh\n"
-                                 "\"$REAL_TERMINAL\" \"$@\" >>\"$TOOL_LOG\" 2>&1\n"
-                                 "echo $? >\"$DONE_FILE.tmp\"\n"
-                                 "mv \"$DONE_FILE.tmp\" \"$DONE_FILE\"\n"));
-    QVERIFY(QFile::setPermissions(terminal, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    qputenv("TAVELIN_TERMINAL", QFile::encodeName(terminal));
-    qputenv("REAL_TERMINAL", TAVELIN_FAKE_TERMINAL);
+    QVERIFY(tavtest::useTerminalNotingEnd(m_work->path() + QStringLiteral("/terminal"),
+                                          m_work->path() + QStringLiteral("/done"),
+                                          m_work->path() + QStringLiteral("/tool.log")));
     qputenv("FAKE_TERMINAL_STDIN", QFile::encodeName(m_work->path() + QStringLiteral("/answers")));
-    qputenv("DONE_FILE", QFile::encodeName(m_work->path() + QStringLiteral("/done")));
-    qputenv("TOOL_LOG", QFile::encodeName(m_work->path() + QStringLiteral("/tool.log")));
 
     m_boxes = std::make_unique<ScriptedMessages>();
 
@@ -327,7 +301,7 @@ void TestTwoOffices::exchangeADocument()
     m_boxes->expectYes();
     STEP(enter(a));
     QCOMPARE(m_boxes->boxes().first().title, tav::AlertTitle);
-    QVERIFY(readHostFile(a.host(QStringLiteral("autoexec.bat"))).contains("set pgppath=c:\\tavelin\r\n"));
+    QVERIFY(readFile(a.host(QStringLiteral("autoexec.bat"))).contains("set pgppath=c:\\tavelin\r\n"));
     QVERIFY(QFileInfo(a.home() + QStringLiteral("/pgp")).isExecutable());
     STEP(makeKeyPair(a));
     STEP(pickSigningKey(a));
@@ -357,7 +331,7 @@ void TestTwoOffices::exchangeADocument()
             return every;
         }();
     const QString document = QStringLiteral("ação.txt");
-    STEP(writeHostFile(a.host(QStringLiteral("tavelin/decrip/")) + document, content));
+    QVERIFY(writeFile(a.host(QStringLiteral("tavelin/decrip/")) + document, content));
     auto *select = button(m_form.get(), "Command1");
     select->click();
     QVERIFY(control<win::FileList>(m_form.get(), "File1")->activateFile(document));
@@ -371,7 +345,7 @@ void TestTwoOffices::exchangeADocument()
                                           QStringLiteral("\" ---> \"") + b.userId() + u'"');
     const QString sealed = a.host(QStringLiteral("tavelin/cripto/ação.pgp"));
     QVERIFY(QFileInfo::exists(sealed));
-    QVERIFY(!readHostFile(sealed).contains("Relat"));
+    QVERIFY(!readFile(sealed).contains("Relat"));
 
     // The sealed file travels to B's folder of encrypted files; B decrypts it.
     QVERIFY(QFile::copy(sealed, b.host(QStringLiteral("tavelin/cripto/ação.pgp"))));
@@ -386,11 +360,11 @@ void TestTwoOffices::exchangeADocument()
         b.passphrase + '\n', [&] { QVERIFY(sealedFiles->activateFile(QStringLiteral("ação.pgp"))); }, "-p"));
     QCOMPARE(m_boxes->texts().last(), QStringLiteral("Vou verificar se o arquivo já existe decriptografado"));
     QCOMPARE(decrypt->DecryptedName, document);
-    QCOMPARE(readHostFile(b.host(QStringLiteral("tavelin/decrip/")) + document), content);
+    QCOMPARE(readFile(b.host(QStringLiteral("tavelin/decrip/")) + document), content);
     QVERIFY(!decrypt->inRenameMode());
 
     // Once more: the plain file is there already; No keeps it and asks for another name.
-    STEP(writeHostFile(b.host(QStringLiteral("tavelin/decrip/")) + document, "a versão que B editou"));
+    QVERIFY(writeFile(b.host(QStringLiteral("tavelin/decrip/")) + document, "a versão que B editou"));
     m_boxes->expectOk();
     m_boxes->expectNo();
     STEP(runTool(
@@ -403,13 +377,13 @@ void TestTwoOffices::exchangeADocument()
     QCOMPARE(clash.title, tav::AlertTitle);
     QCOMPARE(clash.style, tav::ConfirmStyle);
     QVERIFY(decrypt->inRenameMode());
-    QCOMPARE(readHostFile(b.host(QStringLiteral("tavelin/decrip/")) + document),
+    QCOMPARE(readFile(b.host(QStringLiteral("tavelin/decrip/")) + document),
              QByteArray("a versão que B editou"));
     control<QLineEdit>(decrypt, "Text1")->setText(QStringLiteral("março2.txt"));
     QCOMPARE(button(decrypt, "Command2")->text(), QStringLiteral("Confirma"));
     button(decrypt, "Command2")->click();
     QVERIFY(!decrypt->inRenameMode());
-    QCOMPARE(readHostFile(b.host(QStringLiteral("tavelin/decrip/março2.txt"))), content);
+    QCOMPARE(readFile(b.host(QStringLiteral("tavelin/decrip/março2.txt"))), content);
 
     // B drops A's key; encrypting for it is then refused with the key message.
     m_form->Command13Click();

@@ -7,7 +7,9 @@
 #include "platform/paths/drives.h"
 #include "state/appstate.h"
 #include "state/fixedpaths.h"
+#include "tests/support/files.h"
 #include "tests/support/gnupghome.h"
+#include "tests/support/pgprun.h"
 #include "tests/support/runprocess.h"
 #include "tool/startprocess.h"
 
@@ -29,12 +31,6 @@ const QByteArray BrunoPass = "senha do Bruno\n";
 
 using Result = tavtest::ProcessRun;
 
-Result run(const QString &program, const QStringList &args, const QByteArray &input,
-           const QProcessEnvironment &env)
-{
-    return tavtest::runProcess(program, args, input, env);
-}
-
 } // namespace
 
 class TestEncryptEndToEnd : public QObject
@@ -50,7 +46,7 @@ private:
     Result pgp(const QStringList &args, const QByteArray &input = {})
     {
         // The environment every start from the program gets.
-        return run(m_pgp, args, input, tav::toolEnvironment());
+        return runProcess(m_pgp, args, input, tav::toolEnvironment());
     }
     Result gpg(const QStringList &args, const QByteArray &input = {})
     {
@@ -66,7 +62,7 @@ private:
 
 void TestEncryptEndToEnd::initTestCase()
 {
-    m_pgp = qEnvironmentVariable("TAVELIN_BUILD_DIR") + QStringLiteral("/pgp/pgp");
+    m_pgp = tavtest::builtPgp();
     if (!QFileInfo(m_pgp).isExecutable())
         QSKIP(qPrintable(QStringLiteral("the pgp command is not built at ") + m_pgp));
     m_gpg = QStandardPaths::findExecutable(QStringLiteral("gpg"));
@@ -78,9 +74,7 @@ void TestEncryptEndToEnd::cleanup()
 {
     m_ourHome.release();
     m_partner.release();
-    m_prefix.reset();
-    qunsetenv("REAL_TERMINAL");
-    qunsetenv("DONE_FILE");
+    m_prefix.reset(); // and with it the terminal's settings
 }
 
 void TestEncryptEndToEnd::encryptThroughTheMenu()
@@ -126,22 +120,9 @@ void TestEncryptEndToEnd::encryptThroughTheMenu()
     const QString answers = prefix.root() + QStringLiteral("/answers");
     const QString done = prefix.root() + QStringLiteral("/done");
     const QString terminal = prefix.root() + QStringLiteral("/terminal");
-    {
-        QFile f(answers);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("s\n" + AnaPass);
-    }
-    {
-        QFile f(terminal);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\n\"$REAL_TERMINAL\" \"$@\"\necho $? >\"$DONE_FILE.tmp\"\nmv \"$DONE_FILE.tmp\" "
-                "\"$DONE_FILE\"\n");
-    }
-    QFile(terminal).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    QVERIFY(writeFile(answers, "s\n" + AnaPass));
+    QVERIFY(useTerminalNotingEnd(terminal, done));
     qputenv("FAKE_TERMINAL_STDIN", QFile::encodeName(answers));
-    qputenv("REAL_TERMINAL", TAVELIN_FAKE_TERMINAL);
-    qputenv("DONE_FILE", QFile::encodeName(done));
-    qputenv("TAVELIN_TERMINAL", QFile::encodeName(terminal));
 
     ScriptedMessages boxes;
     MenuHarness menu;

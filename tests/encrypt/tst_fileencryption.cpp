@@ -474,11 +474,12 @@ void TestFileEncryption::encryptStartsTool()
     // for the tool, the gate's ten-second time-out would have let it record before the click returned.
     const QString gate = prefix->root() + QStringLiteral("/gate");
     const QString terminal = prefix->root() + QStringLiteral("/gated_terminal");
-    writeHost(terminal, "#!/bin/sh\n"
-                        "i=0\n"
-                        "while [ ! -e \"$GATE_FILE\" ] && [ $i -lt 200 ]; do i=$((i+1)); sleep 0.05; done\n"
-                        "[ \"$(cat \"$GATE_FILE\" 2>/dev/null)\" = abort ] && exit 0\n"
-                        "exec \"$REAL_TERMINAL\" \"$@\"\n");
+    QVERIFY(writeFile(terminal,
+                      "#!/bin/sh\n"
+                      "i=0\n"
+                      "while [ ! -e \"$GATE_FILE\" ] && [ $i -lt 200 ]; do i=$((i+1)); sleep 0.05; done\n"
+                      "[ \"$(cat \"$GATE_FILE\" 2>/dev/null)\" = abort ] && exit 0\n"
+                      "exec \"$REAL_TERMINAL\" \"$@\"\n"));
     QFile(terminal).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     qputenv("GATE_FILE", QFile::encodeName(gate));
     qputenv("REAL_TERMINAL", TAVELIN_FAKE_TERMINAL);
@@ -507,7 +508,7 @@ void TestFileEncryption::encryptStartsTool()
     QVERIFY(!prefix->exists(target)); // an older output is gone; the fake writes none
     QVERIFY(encryptCalls(readToolCalls(prefix->logPath())).isEmpty());
 
-    writeHost(gate, "open");
+    QVERIFY(writeFile(gate, "open"));
     const QStringList expected{QStringLiteral("-es"), source, Beto, QStringLiteral("-u"), Ana,
                                QStringLiteral("-o"),  target};
     QTRY_COMPARE(encryptCalls(readToolCalls(prefix->logPath())), QStringList{expected.join(u'|')});

@@ -92,11 +92,9 @@ void TestMainKeys::layout()
     QFETCH(QRect, twipsRect);
     QFETCH(bool, visible);
 
-    auto *control = menu->form.findChild<QWidget *>(name);
-    QVERIFY(control);
+    auto *control = tavtest::control(&menu->form, name);
     QCOMPARE(control->parentWidget(), &menu->form);
-    QCOMPARE(control->geometry(), QRect(win::twips(twipsRect.x()), win::twips(twipsRect.y()),
-                                        win::twips(twipsRect.width()), win::twips(twipsRect.height())));
+    QCOMPARE(control->geometry(), tavtest::pixels(twipsRect));
     QCOMPARE(control->isVisible(), visible);
     if (auto *button = qobject_cast<win::CommandButton *>(control))
         QCOMPARE(button->caption(), caption);

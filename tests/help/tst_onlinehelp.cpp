@@ -84,8 +84,7 @@ void TestOnlineHelp::sameKeySearchesOnce()
     help->helponline(QStringLiteral("*supervisor*"));
     QCOMPARE(help->lookups(), 1);
     QCOMPARE(help->LastHelpKey, QStringLiteral("*supervisor*"));
-    auto *box = help->form5()->findChild<QPlainTextEdit *>(QStringLiteral("Text1"));
-    QVERIFY(box);
+    auto *box = tavtest::control<QPlainTextEdit>(help->form5(), QStringLiteral("Text1"));
     QCOMPARE(box->toPlainText(),
              topicText(QStringLiteral("*supervisor*")).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     QVERIFY(box->toPlainText().startsWith(u'\n')); // the LF of the CR LF after the key
@@ -105,8 +104,7 @@ void TestOnlineHelp::licenseStaysUntilAnotherKey()
 {
     help->Command9Click();
     help->helponline(QStringLiteral("*enviar*"));
-    auto *license = help->form5()->findChild<QPushButton *>(QStringLiteral("Command1"));
-    QVERIFY(license);
+    auto *license = tavtest::control<QPushButton>(help->form5(), QStringLiteral("Command1"));
     license->click();
     QCOMPARE(help->form5()->text(), tav::licenseNotice());
     QCOMPARE(help->LastHelpKey, QStringLiteral("*enviar*"));
@@ -161,9 +159,9 @@ void TestOnlineHelp::windowLayout()
     tav::Form5 form;
     QCOMPARE(form.windowTitle(), QStringLiteral("Help on line "));
     QCOMPARE(form.size(), QSize(win::twips(5064), win::twips(3900)));
-    auto *button = form.findChild<QPushButton *>(QStringLiteral("Command1"));
-    auto *label = form.findChild<QLabel *>(QStringLiteral("Label1"));
-    auto *text = form.findChild<QPlainTextEdit *>(QStringLiteral("Text1"));
+    auto *button = tavtest::control<QPushButton>(&form, QStringLiteral("Command1"));
+    auto *label = tavtest::control<QLabel>(&form, QStringLiteral("Label1"));
+    auto *text = tavtest::control<QPlainTextEdit>(&form, QStringLiteral("Text1"));
     QVERIFY(button && label && text);
     QCOMPARE(button->text(), QStringLiteral("Licença de uso"));
     QCOMPARE(button->geometry(), QRect(win::twips(120), 0, win::twips(1452), win::twips(252)));
@@ -175,7 +173,7 @@ void TestOnlineHelp::windowLayout()
 void TestOnlineHelp::textBoxTakesAtMost5000TypedCharacters()
 {
     tav::Form5 form;
-    auto *text = form.findChild<QPlainTextEdit *>(QStringLiteral("Text1"));
+    auto *text = tavtest::control<QPlainTextEdit>(&form, QStringLiteral("Text1"));
     form.setText(QString(4998, u'a'));
     text->moveCursor(QTextCursor::End);
     QTest::keyClicks(text, QStringLiteral("bcdef"));

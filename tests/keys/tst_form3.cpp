@@ -9,6 +9,7 @@
 #include "state/appstate.h"
 #include "tests/support/controls.h"
 #include "tests/support/fakepgplog.h"
+#include "tests/support/leftovers.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/tempprefix.h"
 
@@ -151,11 +152,9 @@ void TestForm3::init()
 void TestForm3::cleanup()
 {
     delete m_form;
-    const QList<tavtest::Box> unexpected = m_boxes->unexpected();
-    m_boxes.reset();
+    const tavtest::Leftovers left = tavtest::takeLeftovers(m_boxes);
     m_prefix.reset();
-    QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.value(0).text));
-    QCOMPARE(tavtest::windowsLeft(), QStringList());
+    tavtest::verifyNothingLeft(left);
 }
 
 QStringList TestForm3::shown() const
@@ -190,11 +189,7 @@ void TestForm3::enterPanel(const QString &panel)
 
 void TestForm3::writePublicListing(const QByteArray &bytes) const
 {
-    const QString file = m_prefix->root() + QStringLiteral("/publist");
-    QFile f(file);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-    qputenv("FAKEPGP_PUBLIST", QFile::encodeName(file));
+    m_prefix->serveListing(TempPrefix::Listing::Public, bytes);
 }
 
 // The folder panel on winFolder with the name ORV, ready for "Confirme cópia".
@@ -252,8 +247,7 @@ void TestForm3::layout()
     QFETCH(bool, visible);
 
     QWidget *w = control(name);
-    QCOMPARE(w->geometry(), QRect(win::twips(twipRect.x()), win::twips(twipRect.y()),
-                                  win::twips(twipRect.width()), win::twips(twipRect.height())));
+    QCOMPARE(w->geometry(), tavtest::pixels(twipRect));
     QCOMPARE(!w->isHidden(), visible);
     if (auto *button = qobject_cast<win::CommandButton *>(w))
         QCOMPARE(button->caption(), caption);

@@ -6,7 +6,9 @@
 #include "platform/widgets/controls.h"
 #include "state/appstate.h"
 #include "state/mainkeyfiles.h"
+#include "tests/support/controls.h"
 #include "tests/support/gnupghome.h"
+#include "tests/support/pgprun.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/tempprefix.h"
 #include "tool/startprocess.h"
@@ -23,31 +25,7 @@ namespace {
 
 const QString UserId = QStringLiteral("Escritorio ORV <orv@exemplo.invalid>");
 
-struct Run
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run run(const QString &program, const QStringList &args, const QProcessEnvironment &env)
-{
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.setStandardInputFile(QProcess::nullDevice());
-    p.start(program, args);
-    Run r;
-    if (!p.waitForStarted() || !p.waitForFinished(120'000)) {
-        p.kill();
-        p.waitForFinished();
-        r.err = "did not finish: " + p.errorString().toUtf8();
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
-}
+using Run = tavtest::ProcessRun;
 
 } // namespace
 
@@ -61,7 +39,7 @@ private Q_SLOTS:
 
 void TestForm3EndToEnd::exportAndImport()
 {
-    const QString pgp = qEnvironmentVariable("TAVELIN_BUILD_DIR") + QStringLiteral("/pgp/pgp");
+    const QString pgp = tavtest::builtPgp();
     if (!QFileInfo(pgp).isExecutable())
         QSKIP(qPrintable(
             QStringLiteral("the pgp command is not built yet (%1); build the target pgp first").arg(pgp)));
@@ -82,16 +60,13 @@ void TestForm3EndToEnd::exportAndImport()
     // The tool sets its home up on first use; stock gpg then makes the signing key in the
     // keyring the tool reads.
     const QProcessEnvironment toolEnv = tav::toolEnvironment();
-    const Run first = run(home + QStringLiteral("/pgp"), {QStringLiteral("-kv")}, toolEnv);
+    const Run first =
+        tavtest::runProcess(home + QStringLiteral("/pgp"), {QStringLiteral("-kv")}, {}, toolEnv);
     QVERIFY2(QFileInfo::exists(home + QStringLiteral("/gpg.conf")), first.err.constData());
-    QProcessEnvironment gpgEnv = QProcessEnvironment::systemEnvironment();
-    gpgEnv.insert(QStringLiteral("GNUPGHOME"), home);
-    const Run made = run(gpg,
-                         {QStringLiteral("--batch"), QStringLiteral("--passphrase"), QString(),
-                          QStringLiteral("--quick-gen-key"), UserId, QStringLiteral("default"),
-                          QStringLiteral("default"), QStringLiteral("never")},
-                         gpgEnv);
-    QVERIFY2(made.exitCode == 0, made.err.constData());
+    const Run made =
+        tavtest::runGpg(home, {QStringLiteral("--quick-gen-key"), UserId, QStringLiteral("default"),
+                               QStringLiteral("default"), QStringLiteral("never")});
+    QVERIFY2(made.code == 0, made.err.constData());
 
     QVERIFY(tav::writeMainKey(QStringLiteral("c:\\tavelin\\chaveorv"), UserId));
     prefix.makeFolder(QStringLiteral("C:\\CHAVES"));
@@ -99,7 +74,7 @@ void TestForm3EndToEnd::exportAndImport()
 
     {
         tav::Form3 form;
-        form.findChild<QLineEdit *>(QStringLiteral("Text1"))->setText(QStringLiteral("ORV"));
+        tavtest::control<QLineEdit>(&form, QStringLiteral("Text1"))->setText(QStringLiteral("ORV"));
         form.Command8Click();
         form.Command3Click();
         boxes.expectOk(2);
@@ -115,23 +90,16 @@ void TestForm3EndToEnd::exportAndImport()
     // A second home, as the partner's: stock gpg takes the copy in and knows the key.
     tavtest::GnuPGHome partner;
     QVERIFY(partner.make("tvg"));
-    QProcessEnvironment partnerEnv = QProcessEnvironment::systemEnvironment();
-    partnerEnv.insert(QStringLiteral("GNUPGHOME"), partner.path());
-    const Run imported = run(gpg,
-                             {QStringLiteral("--batch"), QStringLiteral("--import"),
-                              prefix.host(QStringLiteral("C:\\CHAVES\\ORV.asc"))},
-                             partnerEnv);
-    QVERIFY2(imported.exitCode == 0, imported.err.constData());
+    const Run imported = tavtest::runGpg(
+        partner.path(), {QStringLiteral("--import"), prefix.host(QStringLiteral("C:\\CHAVES\\ORV.asc"))});
+    QVERIFY2(imported.code == 0, imported.err.constData());
     const Run listed =
-        run(gpg, {QStringLiteral("--batch"), QStringLiteral("--with-colons"), QStringLiteral("--list-keys")},
-            partnerEnv);
-    QCOMPARE(listed.exitCode, 0);
+        tavtest::runGpg(partner.path(), {QStringLiteral("--with-colons"), QStringLiteral("--list-keys")});
+    QCOMPARE(listed.code, 0);
     QVERIFY2(listed.out.contains("orv@exemplo.invalid"), listed.out.constData());
     // Only the public part travels.
-    const Run secret = run(
-        gpg,
-        {QStringLiteral("--batch"), QStringLiteral("--with-colons"), QStringLiteral("--list-secret-keys")},
-        partnerEnv);
+    const Run secret = tavtest::runGpg(
+        partner.path(), {QStringLiteral("--with-colons"), QStringLiteral("--list-secret-keys")});
     QVERIFY(!secret.out.contains("orv@exemplo.invalid"));
 }
 

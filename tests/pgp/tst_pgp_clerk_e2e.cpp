@@ -4,20 +4,21 @@
 // window's title, when the passphrase is asked, and whether typed keys are echoed. The agents
 // started for the homes are stopped at the end.
 #undef QT_NO_CAST_FROM_ASCII
+#include "tests/support/files.h"
 #include "tests/support/gnupghome.h"
-#include "tests/support/runprocess.h"
+#include "tests/support/pgprun.h"
+#include "tests/support/tempprefix.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
 #include <csignal>
+#include <memory>
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
@@ -30,17 +31,8 @@ const QByteArray kAnaPass = "senha da Ana\n";
 const QString kBruno = "Bruno Lima <bruno@y.com>";
 const QByteArray kBrunoPass = "senha do Bruno\n";
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
+using tavtest::readFile;
+using tavtest::writeFile;
 
 // The lines of a run's messages that carry text (a decryption's report, say).
 QByteArray lineWith(const QByteArray &text, const QByteArray &part)
@@ -163,10 +155,9 @@ private:
     {
         return tavtest::fingerprintOf(home, userId);
     }
-    void forgetPassphrases(const QString &home);
-    QString file(const QString &name) const { return m_work.path() + "/" + name; }
+    QString file(const QString &name) const { return m_work->root() + "/" + name; }
 
-    QTemporaryDir m_work;
+    std::unique_ptr<tavtest::TempPrefix> m_work; // the prefix, and the folder pgp runs in
     tavtest::GnuPGHome m_ana;
     tavtest::GnuPGHome m_bruno;
     QString m_pgp;
@@ -174,11 +165,7 @@ private:
 
 QProcessEnvironment TestPgpClerkEndToEnd::pgpEnvironment(const QString &home) const
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("PGPPATH", home);
-    env.insert("TAVELIN_PREFIX", m_work.path());
-    env.remove("GNUPGHOME");
-    return env;
+    return tavtest::pgpEnvironment(home, m_work->root());
 }
 
 tavtest::ProcessRun TestPgpClerkEndToEnd::pgp(const QString &home, const QStringList &args,
@@ -187,25 +174,17 @@ tavtest::ProcessRun TestPgpClerkEndToEnd::pgp(const QString &home, const QString
     QProcessEnvironment env = pgpEnvironment(home);
     if (!tz.isEmpty())
         env.insert("TZ", QString::fromLatin1(tz));
-    return tavtest::runProcess(m_pgp, args, input, env, m_work.path());
-}
-
-void TestPgpClerkEndToEnd::forgetPassphrases(const QString &home)
-{
-    QProcess agent;
-    agent.setStandardOutputFile(QProcess::nullDevice());
-    agent.start("gpg-connect-agent", {"--homedir", home, "RELOADAGENT", "/bye"});
-    QVERIFY(agent.waitForFinished(60000));
-    QCOMPARE(agent.exitCode(), 0);
+    return tavtest::runPgp(env, args, input, m_work->root());
 }
 
 void TestPgpClerkEndToEnd::initTestCase()
 {
-    m_pgp = qEnvironmentVariable("TAVELIN_BUILD_DIR") + "/pgp/pgp";
+    m_pgp = tavtest::builtPgp();
     QVERIFY2(QFileInfo(m_pgp).isExecutable(), qPrintable(m_pgp));
     if (QStandardPaths::findExecutable("gpg").isEmpty())
         QSKIP("GnuPG (gpg) is not installed");
-    QVERIFY(m_work.isValid());
+    m_work = std::make_unique<tavtest::TempPrefix>();
+    QVERIFY(m_work->isValid());
     QVERIFY(m_ana.make("ca") && m_bruno.make("cb"));
     const tavtest::ProcessRun r =
         pgp(m_bruno.path(), {"-kg", "1"}, "Bruno Lima\nbruno@y.com\n" + kBrunoPass + kBrunoPass);
@@ -216,6 +195,7 @@ void TestPgpClerkEndToEnd::cleanupTestCase()
 {
     m_ana.release();
     m_bruno.release();
+    m_work.reset();
 }
 
 void TestPgpClerkEndToEnd::repeatAskedAgain()
@@ -276,10 +256,9 @@ void TestPgpClerkEndToEnd::encryptToSelf()
          {std::tuple{m_bruno.path(), kBrunoPass, true}, std::tuple{m_ana.path(), kAnaPass, senderOpens}}) {
         QDir(opened).removeRecursively();
         QVERIFY(QDir().mkpath(opened));
-        QProcessEnvironment env = pgpEnvironment(home);
-        r = tavtest::runProcess(m_pgp, {"-p", sent}, pass, env, opened);
+        r = tavtest::runPgp(pgpEnvironment(home), {"-p", sent}, pass, opened);
         QVERIFY2((r.code == 0) == opens, r.err.constData());
-        QCOMPARE(readAll(opened + "/carta.txt"), opens ? readAll(file("carta.txt")) : QByteArray());
+        QCOMPARE(readFile(opened + "/carta.txt"), opens ? readFile(file("carta.txt")) : QByteArray());
     }
     QFile::remove(m_ana.path() + "/config.txt");
 }
@@ -345,10 +324,10 @@ void TestPgpClerkEndToEnd::passphraseBeforeData()
     QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(content.data()), content.size() / 4);
     QVERIFY(writeFile(file("grande.bin"), content));
     QFile::remove(file("grande.pgp"));
-    forgetPassphrases(m_ana.path());
+    QVERIFY(m_ana.forgetPassphrases());
     TerminalRun t;
     QVERIFY(t.start(m_pgp, {"-es", file("grande.bin"), kAna, "-u", kAna, "-o", file("grande.pgp")},
-                    pgpEnvironment(m_ana.path()), m_work.path()));
+                    pgpEnvironment(m_ana.path()), m_work->root()));
     const QRegularExpression bar("\\[[#.]{40}\\] +\\d+%");
 
     // The window is named for the work.
@@ -387,7 +366,7 @@ void TestPgpClerkEndToEnd::certifyOnAdd()
     QVERIFY2(r.code == 0 && r.err.contains("não está certificada"), r.err.constData());
 
     // Adding the partner's key again shows its fingerprint and offers to certify it.
-    forgetPassphrases(m_ana.path());
+    QVERIFY(m_ana.forgetPassphrases());
     r = pgp(m_ana.path(), {"-ka", file("bruno.asc")}, "s\n" + kAnaPass);
     QVERIFY2(r.code == 0, r.err.constData());
     QVERIFY2(lineWith(r.err, "Impressão digital: ").replace(' ', "").endsWith(fpr.toLatin1()),

@@ -8,18 +8,19 @@
 #include "platform/paths/cp1252.h"
 #include "platform/paths/drives.h"
 #include "platform/paths/winfs.h"
+#include "tests/support/files.h"
 #include "tests/support/gnupghome.h"
-#include "tests/support/runprocess.h"
+#include "tests/support/pgprun.h"
+#include "tests/support/tempprefix.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdlib>
+#include <memory>
 #include <sys/stat.h>
 
 namespace {
@@ -49,20 +50,6 @@ QByteArray textBytes(int size)
                 ": segue o relatório do escritório, com os valores do mês.\r\n";
     text.truncate(size);
     return text;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
 }
 
 QStringList entries(const QString &folder)
@@ -124,19 +111,16 @@ private Q_SLOTS:
     void removeKeys();
 
 private:
-    Result run(const QString &program, const QStringList &args, const QByteArray &input, const QString &cwd,
-               const QProcessEnvironment &env);
     Result pgp(const QStringList &args, const QByteArray &input = {}, const QString &cwd = {});
     Result gpg(const QString &home, const QStringList &args, const QByteArray &input = {});
     static QString fingerprint(const QString &home, const QString &userId, bool secret = false)
     {
         return tavtest::fingerprintOf(home, userId, secret);
     }
-    void forgetPassphrases();
     QString host(const QString &winPath) const { return win::toHost(winPath); }
     QString freshFolder(const QString &name);
 
-    QTemporaryDir m_prefix;
+    std::unique_ptr<tavtest::TempPrefix> m_prefix;
     tavtest::GnuPGHome m_home;
     tavtest::GnuPGHome m_partner;
     QString m_pgp;
@@ -144,39 +128,20 @@ private:
     QString m_hostileProbe; // an absolute path a hostile name points at; must never appear
 };
 
-Result TestPgpEndToEnd::run(const QString &program, const QStringList &args, const QByteArray &input,
-                            const QString &cwd, const QProcessEnvironment &env)
-{
-    return tavtest::runProcess(program, args, input, env, cwd);
-}
-
 Result TestPgpEndToEnd::pgp(const QStringList &args, const QByteArray &input, const QString &cwd)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("PGPPATH", m_home.path());
-    env.insert("TAVELIN_PREFIX", m_prefix.path());
-    env.remove("GNUPGHOME");
-    return run(m_pgp, args, input, cwd.isEmpty() ? m_prefix.path() : cwd, env);
+    return tavtest::runPgp(tavtest::pgpEnvironment(m_home.path(), m_prefix->root()), args, input,
+                           cwd.isEmpty() ? m_prefix->root() : cwd);
 }
 
 Result TestPgpEndToEnd::gpg(const QString &home, const QStringList &args, const QByteArray &input)
 {
-    return tavtest::runGpg(home, args, input, m_prefix.path());
-}
-
-void TestPgpEndToEnd::forgetPassphrases()
-{
-    // Through the agent's own connection, so the cache is empty when the command returns.
-    QProcess agent;
-    agent.setStandardOutputFile(QProcess::nullDevice());
-    agent.start("gpg-connect-agent", {"--homedir", m_home.path(), "RELOADAGENT", "/bye"});
-    QVERIFY(agent.waitForFinished(60000));
-    QCOMPARE(agent.exitCode(), 0);
+    return tavtest::runGpg(home, args, input, m_prefix->root());
 }
 
 QString TestPgpEndToEnd::freshFolder(const QString &name)
 {
-    const QString path = m_prefix.path() + "/work/" + name;
+    const QString path = m_prefix->root() + "/work/" + name;
     QDir(path).removeRecursively();
     QDir().mkpath(path);
     return path;
@@ -184,18 +149,17 @@ QString TestPgpEndToEnd::freshFolder(const QString &name)
 
 void TestPgpEndToEnd::initTestCase()
 {
-    m_pgp = qEnvironmentVariable("TAVELIN_BUILD_DIR") + "/pgp/pgp";
+    m_pgp = tavtest::builtPgp();
     QVERIFY2(QFileInfo(m_pgp).isExecutable(), qPrintable(m_pgp));
     m_gpg = QStandardPaths::findExecutable("gpg");
     if (m_gpg.isEmpty())
         QSKIP("GnuPG (gpg) is not installed");
-    QVERIFY(m_prefix.isValid());
-    qputenv("TAVELIN_PREFIX", QFile::encodeName(m_prefix.path()));
-    win::Drives::reset();
+    m_prefix = std::make_unique<tavtest::TempPrefix>();
+    QVERIFY(m_prefix->isValid());
     QVERIFY(!win::Drives::prefix().isEmpty());
     for (const char *folder :
          {"drive_c/tavelin/trab", "drive_c/dados/cripto", "drive_c/dados/parceiro", "drive_c/chaves"})
-        QVERIFY(QDir().mkpath(m_prefix.path() + "/" + folder));
+        QVERIFY(QDir().mkpath(m_prefix->root() + "/" + folder));
     QVERIFY(m_home.make("tg") && m_partner.make("tp"));
     m_hostileProbe = m_home.path() + "-alvo";
 }
@@ -204,6 +168,7 @@ void TestPgpEndToEnd::cleanupTestCase()
 {
     m_home.release();
     m_partner.release();
+    m_prefix.reset();
     QVERIFY(!QFileInfo::exists(m_hostileProbe));
 }
 
@@ -214,7 +179,7 @@ void TestPgpEndToEnd::generateKeys()
     Result r = pgp({"-kg", "1"}, "Ana Souza\nana@x.com.br\n" + kAnaPass + kAnaPass);
     QVERIFY2(r.code == 0, r.err.constData());
     QVERIFY(!r.err.contains("Pressione Enter")); // no terminal, nothing to hold
-    QCOMPARE(readAll(m_home.path() + "/gpg.conf"),
+    QCOMPARE(tavtest::readFile(m_home.path() + "/gpg.conf"),
              QByteArray("no-default-keyring\nkeyring gnupg-ring:pubring.pgp\n"));
     QVERIFY(QFileInfo(m_home.path() + "/pubring.pgp").size() > 0);
     QVERIFY(!QFileInfo::exists(m_home.path() + "/pubring.kbx"));
@@ -327,7 +292,7 @@ void TestPgpEndToEnd::roundTrip()
 {
     QFETCH(QByteArray, content);
     QFETCH(bool, compressed);
-    writeAll(host("C:\\DADOS\\carta.doc"), content);
+    QVERIFY(tavtest::writeFile(host("C:\\DADOS\\carta.doc"), content));
     QFile::remove(host("C:\\DADOS\\CRIPTO\\CARTA.PGP"));
 
     Result r = pgp({"-es", "C:\\DADOS\\carta.doc", kAna, "-u", kAna, "-o", "C:\\DADOS\\CRIPTO\\CARTA.PGP"},
@@ -352,7 +317,7 @@ void TestPgpEndToEnd::roundTrip()
     // Either of Ana's user IDs: GnuPG makes the newest one primary.
     QVERIFY2(r.err.contains("Assinatura correta de \"Ana Souza "), r.err.constData());
     QCOMPARE(entries(trab), (QStringList{"CARTA.PGP", "carta.doc"}));
-    QCOMPARE(readAll(trab + "/carta.doc"), content);
+    QCOMPARE(tavtest::readFile(trab + "/carta.doc"), content);
 }
 
 void TestPgpEndToEnd::exportAndAdd()
@@ -360,7 +325,7 @@ void TestPgpEndToEnd::exportAndAdd()
     // -kxa runs hidden: nothing on standard input, and it must not wait for anything.
     Result r = pgp({"-kxa", kAna, "C:\\CHAVES\\ana"});
     QVERIFY2(r.code == 0, r.err.constData());
-    const QByteArray armored = readAll(host("C:\\CHAVES\\ana.asc"));
+    const QByteArray armored = tavtest::readFile(host("C:\\CHAVES\\ana.asc"));
     QVERIFY(armored.startsWith("-----BEGIN PGP PUBLIC KEY BLOCK-----"));
     QVERIFY(!armored.contains("PRIVATE"));
 
@@ -379,7 +344,7 @@ void TestPgpEndToEnd::exportAndAdd()
     // ...and we take theirs with -ka.
     const Result exported = gpg(m_partner.path(), {"--armor", "--export", "=" + kBruno});
     QCOMPARE(exported.code, 0);
-    writeAll(host("C:\\CHAVES\\bruno.asc"), exported.out);
+    QVERIFY(tavtest::writeFile(host("C:\\CHAVES\\bruno.asc"), exported.out));
     r = pgp({"-ka", "C:\\CHAVES\\bruno.asc"});
     QVERIFY2(r.code == 0, r.err.constData());
     QVERIFY2(r.err.contains("Chave nova:"), r.err.constData());
@@ -391,7 +356,7 @@ void TestPgpEndToEnd::exportAndAdd()
     r = pgp({"-ka", "C:\\CHAVES\\bruno.asc"});
     QCOMPARE(r.code, 0);
     QVERIFY2(r.err.contains("sem mudanças"), r.err.constData());
-    writeAll(host("C:\\CHAVES\\nada.asc"), "nenhuma chave aqui\n");
+    QVERIFY(tavtest::writeFile(host("C:\\CHAVES\\nada.asc"), "nenhuma chave aqui\n"));
     QVERIFY(pgp({"-ka", "C:\\CHAVES\\nada.asc"}).code != 0);
 }
 
@@ -408,7 +373,7 @@ void TestPgpEndToEnd::keyringKeepsItsAttributes()
     };
     const Result exported = gpg(m_partner.path(), {"--armor", "--export", "=" + kOther});
     QCOMPARE(exported.code, 0);
-    writeAll(host("C:\\CHAVES\\outro.asc"), exported.out);
+    QVERIFY(tavtest::writeFile(host("C:\\CHAVES\\outro.asc"), exported.out));
 
     // A key added, then removed again (a signature by it must stay unknown to us later on).
     const QList<std::pair<QStringList, QByteArray>> changes = {{{"-ka", "C:\\CHAVES\\outro.asc"}, {}},
@@ -436,7 +401,7 @@ void TestPgpEndToEnd::pgpToStockGpg()
     QFETCH(QByteArray, answer);
     QFETCH(bool, written);
     const QByteArray content = textBytes(5000) + randomBytes(5000, 3);
-    writeAll(host("C:\\DADOS\\relatorio.doc"), content);
+    QVERIFY(tavtest::writeFile(host("C:\\DADOS\\relatorio.doc"), content));
     const QString target = host("C:\\DADOS\\PARCEIRO\\relatorio.pgp");
     QFile::remove(target);
 
@@ -452,11 +417,11 @@ void TestPgpEndToEnd::pgpToStockGpg()
     }
     QVERIFY2(r.code == 0, r.err.constData());
 
-    const QString out = m_prefix.path() + "/work/bruno-recebeu";
+    const QString out = m_prefix->root() + "/work/bruno-recebeu";
     QDir().mkpath(QFileInfo(out).absolutePath());
     const Result d = gpg(m_partner.path(), {"--status-fd", "1", "-o", out, "-d", target}, kBrunoPass);
     QVERIFY2(d.code == 0, d.err.constData());
-    QCOMPARE(readAll(out), content);
+    QCOMPARE(tavtest::readFile(out), content);
     QVERIFY(d.out.contains("[GNUPG:] GOODSIG"));
     QVERIFY(d.out.contains(" relatorio.doc\n"));
 }
@@ -479,9 +444,9 @@ void TestPgpEndToEnd::stockGpgToPgp()
     QFETCH(QByteArray, passphrase);
     QFETCH(QByteArray, report);
     const QByteArray content = randomBytes(40000, 5);
-    const QString source = m_prefix.path() + "/work/origem.bin";
-    writeAll(source, content);
-    const QString message = m_prefix.path() + "/work/do-bruno.pgp";
+    const QString source = m_prefix->root() + "/work/origem.bin";
+    QVERIFY(tavtest::writeFile(source, content));
+    const QString message = m_prefix->root() + "/work/do-bruno.pgp";
     const Result e = gpg(m_partner.path(),
                          QStringList{"--trust-model", "always", "-r", "=" + kAna, "--set-filename",
                                      "Relatório final.xls", "-o", message} +
@@ -494,22 +459,22 @@ void TestPgpEndToEnd::stockGpgToPgp()
     QVERIFY2(r.code == 0, r.err.constData());
     QVERIFY2(r.err.contains(report), r.err.constData());
     QCOMPARE(entries(work), QStringList{"Relatório final.xls"});
-    QCOMPARE(readAll(work + "/Relatório final.xls"), content);
+    QCOMPARE(tavtest::readFile(work + "/Relatório final.xls"), content);
 }
 
 // A message whose signature does not verify (its text changed after signing, then encrypted
 // to us) is reported, and nothing of it is written.
 void TestPgpEndToEnd::badSignatureNotWritten()
 {
-    const QString dir = m_prefix.path() + "/work";
-    writeAll(dir + "/aviso.txt", "Pague ao portador: ORIGINAL\n");
+    const QString dir = m_prefix->root() + "/work";
+    QVERIFY(tavtest::writeFile(dir + "/aviso.txt", "Pague ao portador: ORIGINAL\n"));
     const Result s = gpg(
         m_partner.path(),
         {"-u", "=" + kBruno, "-z", "0", "-o", dir + "/assinado.gpg", "-s", dir + "/aviso.txt"}, kBrunoPass);
     QVERIFY2(s.code == 0, s.err.constData());
-    QByteArray signedBytes = readAll(dir + "/assinado.gpg");
+    QByteArray signedBytes = tavtest::readFile(dir + "/assinado.gpg");
     QCOMPARE(signedBytes.count("ORIGINAL"), 1);
-    writeAll(dir + "/alterado.gpg", signedBytes.replace("ORIGINAL", "ALTERADO"));
+    QVERIFY(tavtest::writeFile(dir + "/alterado.gpg", signedBytes.replace("ORIGINAL", "ALTERADO")));
     // --no-literal: the signed packets themselves are what decrypts, as in any signed message.
     const Result e = gpg(m_partner.path(), {"--trust-model", "always", "-r", "=" + kAna, "--no-literal", "-z",
                                             "0", "-o", dir + "/alterado.pgp", "-e", dir + "/alterado.gpg"});
@@ -544,9 +509,9 @@ void TestPgpEndToEnd::hostileStoredNames()
 {
     QFETCH(QString, stored);
     QFETCH(QString, written);
-    const QString source = m_prefix.path() + "/work/hostil.txt";
-    writeAll(source, "conteúdo\n");
-    const QString message = m_prefix.path() + "/work/hostil.pgp";
+    const QString source = m_prefix->root() + "/work/hostil.txt";
+    QVERIFY(tavtest::writeFile(source, "conteúdo\n"));
+    const QString message = m_prefix->root() + "/work/hostil.pgp";
     const Result e = gpg(m_partner.path(), {"--trust-model", "always", "-r", "=" + kAna, "--set-filename",
                                             stored, "-o", message, "-e", source});
     QVERIFY2(e.code == 0, e.err.constData());
@@ -557,7 +522,7 @@ void TestPgpEndToEnd::hostileStoredNames()
     const Result r = pgp({"-p", message}, kAnaPass, work);
     QVERIFY2(r.code == 0, r.err.constData());
     QCOMPARE(entries(work), QStringList{written});
-    QCOMPARE(readAll(work + "/" + written), QByteArray("conteúdo\n"));
+    QCOMPARE(tavtest::readFile(work + "/" + written), QByteArray("conteúdo\n"));
     QCOMPARE(entries(base), QStringList{"b"});
     QCOMPARE(entries(base + "/b"), QStringList{"trab"});
     QVERIFY(!QFileInfo::exists(m_hostileProbe));
@@ -573,15 +538,15 @@ void TestPgpEndToEnd::userIdWithShellCharacters()
     QVERIFY2(r.code == 0, r.err.constData());
     QVERIFY(keyUserIds(listingLines(pgp({"-kv"}).out), "pub").contains(userId));
 
-    writeAll(work + "/nota.txt", "nota\n");
+    QVERIFY(tavtest::writeFile(work + "/nota.txt", "nota\n"));
     r = pgp({"-es", "nota.txt", userId, "-u", userId, "-o", "nota.pgp"}, pass, work);
     QVERIFY2(r.code == 0, r.err.constData());
     QVERIFY(QFile::remove(work + "/nota.txt"));
-    forgetPassphrases();
+    QVERIFY(m_home.forgetPassphrases());
     r = pgp({"-p", "nota.pgp"}, pass, work);
     QVERIFY2(r.code == 0, r.err.constData());
     QVERIFY2(r.err.contains(("Assinatura correta de \"" + userId + "\"").toUtf8()), r.err.constData());
-    QCOMPARE(readAll(work + "/nota.txt"), QByteArray("nota\n"));
+    QCOMPARE(tavtest::readFile(work + "/nota.txt"), QByteArray("nota\n"));
     QCOMPARE(entries(work), (QStringList{"nota.pgp", "nota.txt"}));
 }
 
@@ -598,15 +563,15 @@ void TestPgpEndToEnd::existingTarget()
 {
     QFETCH(QByteArray, answer);
     QFETCH(bool, replaced);
-    writeAll(host("C:\\DADOS\\carta.doc"), "nova versão\n");
+    QVERIFY(tavtest::writeFile(host("C:\\DADOS\\carta.doc"), "nova versão\n"));
     const QString target = host("C:\\DADOS\\CRIPTO\\CARTA.PGP");
-    writeAll(target, "versão antiga");
+    QVERIFY(tavtest::writeFile(target, "versão antiga"));
     const Result r =
         pgp({"-es", "C:\\DADOS\\carta.doc", kAna, "-u", kAna, "-o", "C:\\DADOS\\CRIPTO\\CARTA.PGP"},
             answer + kAnaPass);
     QVERIFY2(r.err.contains("já existe"), r.err.constData());
     QCOMPARE(r.code == 0, replaced);
-    QCOMPARE(readAll(target) != QByteArray("versão antiga"), replaced);
+    QCOMPARE(tavtest::readFile(target) != QByteArray("versão antiga"), replaced);
     QCOMPARE(entries(host("C:\\DADOS\\CRIPTO")), QStringList{"CARTA.PGP"});
 }
 
@@ -629,9 +594,9 @@ void TestPgpEndToEnd::wrongPassphrase()
     QFETCH(QByteArray, input);
     QFETCH(bool, succeeds);
     const QString work = freshFolder("senha");
-    const QString source = m_prefix.path() + "/work/segredo.txt";
-    writeAll(source, textBytes(100000));
-    const QString message = m_prefix.path() + "/work/segredo.pgp";
+    const QString source = m_prefix->root() + "/work/segredo.txt";
+    QVERIFY(tavtest::writeFile(source, textBytes(100000)));
+    const QString message = m_prefix->root() + "/work/segredo.pgp";
     if (option == "-p") {
         // Made without our passphrase: stock gpg encrypting to our key.
         QCOMPARE(
@@ -639,7 +604,7 @@ void TestPgpEndToEnd::wrongPassphrase()
                 .code,
             0);
     }
-    forgetPassphrases();
+    QVERIFY(m_home.forgetPassphrases());
     const Result r = option == "-p"
                          ? pgp({"-p", message}, input, work)
                          : pgp({"-es", source, kAna, "-u", kAna, "-o", work + "/saida.pgp"}, input, work);

@@ -4,8 +4,10 @@
 //
 // Arguments and expectations are literals throughout; this file lets them become QStrings.
 #undef QT_NO_CAST_FROM_ASCII
+#include "tests/support/files.h"
 #include "tests/support/gnupghome.h"
-#include "tests/support/runprocess.h"
+#include "tests/support/pgprun.h"
+#include "tests/support/tempprefix.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -18,28 +20,19 @@
 
 #include <algorithm>
 #include <csignal>
+#include <memory>
 #include <sys/stat.h>
 
 namespace {
 
 using Result = tavtest::ProcessRun;
+using tavtest::readFile;
+using tavtest::writeFile;
 
 const QString kAna = "Ana Souza <ana@x.com.br>";
 const QString kBruno = "Bruno Lima <bruno@y.com>";
 const QString kCaio = "Caio Prado <caio@x.com.br>";
 const QByteArray kCaioPass = "senha do Caio";
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 } // namespace
 
@@ -74,7 +67,7 @@ private:
     // passphrase, so that a passphrase is asked.
     void startWithoutCachedPassphrase(QProcess &run, const QStringList &args, const QString &folder);
 
-    QTemporaryDir m_prefix;
+    std::unique_ptr<tavtest::TempPrefix> m_prefix;
     tavtest::GnuPGHome m_home;
     tavtest::GnuPGHome m_partner;
     QString m_pgp;
@@ -86,39 +79,21 @@ private:
 Result TestPgpHostile::pgp(const QStringList &args, const QByteArray &input, const QString &cwd,
                            const QProcessEnvironment &extra)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("PGPPATH", m_home.path());
-    env.insert("TAVELIN_PREFIX", m_prefix.path());
-    env.remove("GNUPGHOME");
-    for (const QString &key : extra.keys())
-        env.insert(key, extra.value(key));
     // A command that hangs is ended by timeout (status 124), not by the test's own limit.
-    return tavtest::runProcess("timeout", QStringList{"60"} << m_pgp << args, input, env,
-                               cwd.isEmpty() ? m_work : cwd);
+    return tavtest::runPgp(tavtest::pgpEnvironment(m_home.path(), m_prefix->root(), extra), args, input,
+                           cwd.isEmpty() ? m_work : cwd, 60);
 }
 
 Result TestPgpHostile::gpg(const QString &home, const QStringList &args, const QByteArray &input)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("GNUPGHOME");
-    return tavtest::runProcess("gpg",
-                               QStringList{"--homedir", home, "--batch", "--yes", "--pinentry-mode",
-                                           "loopback", "--passphrase", ""} +
-                                   args,
-                               input, env, m_work);
+    return tavtest::runGpg(home, args, input, m_work);
 }
 
 void TestPgpHostile::startWithoutCachedPassphrase(QProcess &run, const QStringList &args,
                                                   const QString &folder)
 {
-    QProcess agent;
-    agent.start("gpg-connect-agent", {"--homedir", m_home.path(), "RELOADAGENT", "/bye"});
-    agent.waitForFinished(60000);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("PGPPATH", m_home.path());
-    env.insert("TAVELIN_PREFIX", m_prefix.path());
-    env.remove("GNUPGHOME");
-    run.setProcessEnvironment(env);
+    QVERIFY(m_home.forgetPassphrases());
+    run.setProcessEnvironment(tavtest::pgpEnvironment(m_home.path(), m_prefix->root()));
     run.setWorkingDirectory(folder);
     run.setReadChannel(QProcess::StandardError);
     run.start(m_pgp, args);
@@ -126,27 +101,23 @@ void TestPgpHostile::startWithoutCachedPassphrase(QProcess &run, const QStringLi
 
 void TestPgpHostile::initTestCase()
 {
-    m_pgp = qEnvironmentVariable("TAVELIN_BUILD_DIR") + "/pgp/pgp";
+    m_pgp = tavtest::builtPgp();
     QVERIFY2(QFileInfo(m_pgp).isExecutable(), qPrintable(m_pgp));
     if (QStandardPaths::findExecutable("gpg").isEmpty())
         QSKIP("GnuPG (gpg) is not installed");
-    QVERIFY(m_prefix.isValid());
-    QVERIFY(QDir().mkpath(m_prefix.path() + "/drive_c/work"));
-    m_work = m_prefix.path() + "/drive_c/work";
+    m_prefix = std::make_unique<tavtest::TempPrefix>(tavtest::TempPrefix::Contents::DriveMap);
+    QVERIFY(m_prefix->isValid());
+    QVERIFY(QDir().mkpath(m_prefix->root() + "/drive_c/work"));
+    m_work = m_prefix->root() + "/drive_c/work";
     QVERIFY(m_home.make("th") && m_partner.make("tq"));
-    QVERIFY(writeAll(m_work + "/carta.txt", "Prezado parceiro,\r\nsegue o relatório.\r\n"));
+    QVERIFY(writeFile(m_work + "/carta.txt", "Prezado parceiro,\r\nsegue o relatório.\r\n"));
 
     // pgp sets its home up; stock gpg makes the keys there, without passphrases.
     Result r = pgp({"-kv"});
     QVERIFY2(r.code == 0, r.err.constData());
     r = gpg(m_home.path(), {"--quick-gen-key", kAna, "ed25519", "default", "never"});
     QVERIFY2(r.code == 0, r.err.constData());
-    QString fpr;
-    for (const QByteArray &line :
-         gpg(m_home.path(), {"--with-colons", "--list-keys", kAna}).out.split('\n')) {
-        if (line.startsWith("fpr:") && fpr.isEmpty())
-            fpr = QString::fromLatin1(line.split(':').value(9));
-    }
+    const QString fpr = tavtest::fingerprintOf(m_home.path(), kAna);
     r = gpg(m_home.path(), {"--quick-add-key", fpr, "cv25519", "encr", "never"});
     QVERIFY2(r.code == 0, r.err.constData());
     r = gpg(m_partner.path(), {"--quick-gen-key", kBruno, "ed25519", "default", "never"});
@@ -155,16 +126,12 @@ void TestPgpHostile::initTestCase()
     r = gpg(m_partner.path(), {"--armor", "--output", m_partnerKey, "--export", kBruno});
     QVERIFY2(r.code == 0, r.err.constData());
     // Caio's key has a passphrase: a run waits for it, and is killed there.
-    r = tavtest::runProcess("gpg",
-                            {"--homedir", m_home.path(), "--batch", "--pinentry-mode", "loopback",
-                             "--passphrase", kCaioPass, "--quick-gen-key", kCaio, "future-default", "default",
-                             "never"},
-                            {}, QProcessEnvironment::systemEnvironment(), m_work);
+    r = gpg(m_home.path(), {"--quick-gen-key", kCaio, "future-default", "default", "never"}, kCaioPass);
     QVERIFY2(r.code == 0, r.err.constData());
     r = gpg(m_home.path(), {"--trust-model", "always", "--output", m_work + "/para-caio.pgp", "--encrypt",
                             "--recipient", kCaio, m_work + "/carta.txt"});
     QVERIFY2(r.code == 0, r.err.constData());
-    m_goodRing = readAll(m_home.path() + "/pubring.pgp");
+    m_goodRing = readFile(m_home.path() + "/pubring.pgp");
     QVERIFY(m_goodRing.size() > 100);
 }
 
@@ -172,12 +139,13 @@ void TestPgpHostile::cleanupTestCase()
 {
     m_home.release();
     m_partner.release();
+    m_prefix.reset();
 }
 
 void TestPgpHostile::cleanup()
 {
     if (!m_goodRing.isEmpty())
-        QVERIFY(writeAll(m_home.path() + "/pubring.pgp", m_goodRing));
+        QVERIFY(writeFile(m_home.path() + "/pubring.pgp", m_goodRing));
 }
 
 void TestPgpHostile::damagedKeyring_data()
@@ -204,14 +172,14 @@ void TestPgpHostile::damagedKeyring()
     QFETCH(QStringList, args);
     const QByteArray damaged =
         ring == "cut" ? m_goodRing.left(m_goodRing.size() * 2 / 3) : QByteArray(m_goodRing.size(), '\0');
-    QVERIFY(writeAll(m_home.path() + "/pubring.pgp", damaged));
+    QVERIFY(writeFile(m_home.path() + "/pubring.pgp", damaged));
     const Result r = pgp(args, "s\ns\n");
     QVERIFY2(r.code != 0 && r.code != 124, r.err.constData());
     QVERIFY2(r.err.contains("pubring.pgp") && r.err.contains("danificado"), r.err.constData());
     QVERIFY2(!r.out.contains("matching key"), r.out.constData());
     QVERIFY(!QFileInfo::exists(m_work + "/carta.pgp"));
     // Nothing was done to the keyring.
-    QCOMPARE(readAll(m_home.path() + "/pubring.pgp"), damaged);
+    QCOMPARE(readFile(m_home.path() + "/pubring.pgp"), damaged);
 }
 
 void TestPgpHostile::damagedKeyringListingScript()
@@ -222,15 +190,12 @@ void TestPgpHostile::damagedKeyringListingScript()
         qEnvironmentVariable("TAVELIN_SOURCE_DIR") + "/install/drive_c/tavelin/atualiza.bat";
     QVERIFY(QFileInfo::exists(script));
     QFile::remove(m_home.path() + "/chaves");
-    QVERIFY(writeAll(m_home.path() + "/pubring.pgp", QByteArray(m_goodRing.size(), '\0')));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("PGPPATH", m_home.path());
-    env.insert("TAVELIN_PREFIX", m_prefix.path());
+    QVERIFY(writeFile(m_home.path() + "/pubring.pgp", QByteArray(m_goodRing.size(), '\0')));
+    QProcessEnvironment env = tavtest::pgpEnvironment(m_home.path(), m_prefix->root());
     env.insert("PATH", QFileInfo(m_pgp).absolutePath() + ":" + env.value("PATH"));
-    env.remove("GNUPGHOME");
     const Result r = tavtest::runProcess("/bin/sh", {script}, {}, env, m_work);
     QVERIFY(r.code != 0);
-    QVERIFY2(!QFileInfo::exists(m_home.path() + "/chaves"), readAll(m_home.path() + "/chaves").constData());
+    QVERIFY2(!QFileInfo::exists(m_home.path() + "/chaves"), readFile(m_home.path() + "/chaves").constData());
     QVERIFY(QDir(m_home.path()).entryList({"chaves*"}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
@@ -348,7 +313,7 @@ void TestPgpHostile::passphraseWipedNoCoreDump()
     const QString folder = m_work + "/memoria";
     QDir(folder).removeRecursively();
     QVERIFY(QDir().mkpath(folder));
-    QVERIFY(writeAll(folder + "/carta.txt", "antiga\n"));
+    QVERIFY(writeFile(folder + "/carta.txt", "antiga\n"));
     QProcess run;
     startWithoutCachedPassphrase(run, {"-p", "../para-caio.pgp"}, folder);
     QVERIFY(run.waitForStarted());
@@ -361,13 +326,13 @@ void TestPgpHostile::passphraseWipedNoCoreDump()
     QVERIFY2(err.contains("Substituir"), err.constData());
     const QString proc = QStringLiteral("/proc/%1").arg(run.processId());
 
-    const QString limits = QString::fromLatin1(readAll(proc + "/limits"));
+    const QString limits = QString::fromLatin1(readFile(proc + "/limits"));
 
     int copies = 0;
     QFile mem(proc + "/mem");
     const bool canRead = mem.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     if (canRead) {
-        for (const QByteArray &line : readAll(proc + "/maps").split('\n')) {
+        for (const QByteArray &line : readFile(proc + "/maps").split('\n')) {
             const QList<QByteArray> f = line.split(' ');
             if (f.size() < 2 || !f[1].startsWith("rw"))
                 continue;
@@ -418,7 +383,7 @@ void TestPgpHostile::foreignPrefixRefused()
     QTemporaryDir scratch;
     const QString folder = scratch.path() + "/projeto";
     QVERIFY(QDir().mkpath(folder));
-    QVERIFY(writeAll(folder + "/notas.txt", "minhas notas\n"));
+    QVERIFY(writeFile(folder + "/notas.txt", "minhas notas\n"));
     QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
     QProcessEnvironment env;
     env.insert("TAVELIN_PREFIX", folder);

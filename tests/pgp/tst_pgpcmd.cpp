@@ -13,10 +13,12 @@
 #include "pgp/sampling.h"
 #include "platform/paths/cp1252.h"
 #include "platform/paths/drives.h"
+#include "tests/support/tempprefix.h"
 
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 using namespace pgpcmd;
 
@@ -58,14 +60,13 @@ private Q_SLOTS:
     void keyInfoSaysCached();
 
 private:
-    QTemporaryDir m_prefix;
+    std::unique_ptr<tavtest::TempPrefix> m_prefix;
 };
 
 void TestPgpCmd::initTestCase()
 {
-    QVERIFY(m_prefix.isValid());
-    qputenv("TAVELIN_PREFIX", QFile::encodeName(m_prefix.path()));
-    win::Drives::reset();
+    m_prefix = std::make_unique<tavtest::TempPrefix>(tavtest::TempPrefix::Contents::DriveMap);
+    QVERIFY(m_prefix->isValid());
 }
 
 void TestPgpCmd::parse_data()
@@ -442,7 +443,7 @@ void TestPgpCmd::hostPathOf()
     if (viaDriveMap.isEmpty()) {
         QCOMPARE(got, host);
     } else {
-        QVERIFY(got.startsWith(m_prefix.path()));
+        QVERIFY(got.startsWith(m_prefix->root()));
         QCOMPARE(got, win::toHost(viaDriveMap));
     }
 }

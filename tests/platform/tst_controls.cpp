@@ -2,8 +2,9 @@
 // events, the sorted list box, the wrapping command button, the bordered label, the text box
 // limit and twips.
 #include "tests/support/controls.h"
-#include "tests/support/prefixfixture.h"
+#include "tests/support/tempprefix.h"
 
+#include "platform/paths/drives.h"
 #include "platform/paths/winfs.h"
 #include "platform/widgets/controls.h"
 #include "platform/widgets/messages.h"
@@ -21,6 +22,7 @@
 #include <sys/xattr.h>
 
 using namespace win;
+using tavtest::TempPrefix;
 
 namespace {
 
@@ -130,19 +132,19 @@ private Q_SLOTS:
 
 private:
     bool xattrs() const;
-    std::unique_ptr<PrefixFixture> m_prefix;
+    std::unique_ptr<TempPrefix> m_prefix;
     QString m_home; // host folder of drive H
 };
 
 void TestControls::init()
 {
-    m_prefix = std::make_unique<PrefixFixture>();
-    m_prefix->makeFolders({QStringLiteral("dados/Beta"), QStringLiteral("dados/alfa/fundo"),
-                           QStringLiteral("dados/.oculta"), QStringLiteral("tavelin/trab")});
-    m_home = m_prefix->scratch() + QStringLiteral("/home");
+    m_prefix = std::make_unique<TempPrefix>(TempPrefix::Contents::DriveMap);
+    m_prefix->makeHostFolders({QStringLiteral("dados/Beta"), QStringLiteral("dados/alfa/fundo"),
+                               QStringLiteral("dados/.oculta"), QStringLiteral("tavelin/trab")});
+    m_home = m_prefix->root() + QStringLiteral("/home");
     QVERIFY(QDir().mkpath(m_home + QStringLiteral("/docs")));
     m_prefix->addDrive(u'h', m_home);
-    m_prefix->addDrive(u'q', m_prefix->scratch() + QStringLiteral("/sem-midia"));
+    m_prefix->addDrive(u'q', m_prefix->root() + QStringLiteral("/sem-midia"));
 }
 
 void TestControls::cleanup()
@@ -327,8 +329,8 @@ void TestControls::listsSortAsPortuguese()
     QCOMPARE(keys->entries(), order);
 
     for (const QString &name : shuffled) {
-        m_prefix->makeFile(QStringLiteral("dados/") + name + QStringLiteral(".txt"));
-        m_prefix->makeFolders({QStringLiteral("dados/alfa/") + name});
+        m_prefix->makeHostFile(QStringLiteral("dados/") + name + QStringLiteral(".txt"));
+        m_prefix->makeHostFolders({QStringLiteral("dados/alfa/") + name});
     }
     auto *files = new FileList(QStringLiteral("File1"), &window);
     files->setPath(QStringLiteral("C:\\dados"));
@@ -511,7 +513,7 @@ void TestControls::driveListFollowsPendrive()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QSignalSpy change(drives, &DriveList::change);
-    const QString pen = m_prefix->scratch() + QStringLiteral("/media/PEN");
+    const QString pen = m_prefix->root() + QStringLiteral("/media/PEN");
     QVERIFY(QDir().mkpath(pen));
 
     drives->showPopup();
@@ -561,7 +563,7 @@ void TestControls::dirListChange()
     QFETCH(bool, ok);
     QFETCH(int, changes);
     QFETCH(QString, path);
-    m_prefix->makeFile(QStringLiteral("dados/carta.doc"));
+    m_prefix->makeHostFile(QStringLiteral("dados/carta.doc"));
     QWidget window;
     auto *dir = new DirList(QStringLiteral("Dir1"), &window);
     QVERIFY(dir->setPath(QStringLiteral("C:\\dados")));
@@ -581,8 +583,8 @@ void TestControls::dirListChange()
 
 void TestControls::dirListShowsTree()
 {
-    m_prefix->makeFile(QStringLiteral("dados/arquivo.txt"));
-    m_prefix->makeFolders({QStringLiteral("dados/Zeta"), QStringLiteral("dados/sistema")});
+    m_prefix->makeHostFile(QStringLiteral("dados/arquivo.txt"));
+    m_prefix->makeHostFolders({QStringLiteral("dados/Zeta"), QStringLiteral("dados/sistema")});
     if (xattrs()) {
         QVERIFY(fs::setAttributes(QStringLiteral("C:\\dados\\Zeta"), fs::Hidden));
         QVERIFY(fs::setAttributes(QStringLiteral("C:\\dados\\sistema"), fs::System));
@@ -611,7 +613,7 @@ void TestControls::dirListShowsTree()
                                            QStringLiteral("alfa"), QStringLiteral("fundo")}));
 
     // A folder made since is seen after refresh().
-    m_prefix->makeFolders({QStringLiteral("dados/alfa/fundo/novo")});
+    m_prefix->makeHostFolders({QStringLiteral("dados/alfa/fundo/novo")});
     dir->refresh();
     QCOMPARE(itemTexts(*dir).last(), QStringLiteral("novo"));
 }
@@ -669,7 +671,7 @@ void TestControls::dirListOpenEntry()
 // for that many folders.
 void TestControls::dirListRowsOfTheClassicHeight()
 {
-    m_prefix->makeFolders({QStringLiteral("dados/alfa/um"), QStringLiteral("dados/alfa/dois")});
+    m_prefix->makeHostFolders({QStringLiteral("dados/alfa/um"), QStringLiteral("dados/alfa/dois")});
     QWidget window;
     auto *dir = new DirList(QStringLiteral("Dir1"), &window);
     setTwipsGeometry(dir, 0, 0, 2052, 2184);
@@ -684,8 +686,8 @@ void TestControls::dirListRowsOfTheClassicHeight()
 void TestControls::fileListLeavesOutHidden()
 {
     for (const char *n : {"b.txt", "A.doc", ".oculto.txt", "marcado.txt", "sistema.doc", "img.png", "c.TXT"})
-        m_prefix->makeFile(QStringLiteral("dados/") + QLatin1String(n));
-    m_prefix->makeFolders({QStringLiteral("dados/pasta.txt")});
+        m_prefix->makeHostFile(QStringLiteral("dados/") + QLatin1String(n));
+    m_prefix->makeHostFolders({QStringLiteral("dados/pasta.txt")});
     const bool marked = xattrs();
     if (marked) {
         QVERIFY(fs::setAttributes(QStringLiteral("C:\\dados\\marcado.txt"), fs::Hidden | fs::Archive));
@@ -708,8 +710,8 @@ void TestControls::fileListLeavesOutHidden()
 void TestControls::fileListLeavesOutNamesWindowsCannotHold()
 {
     for (const char *n : {"boa.txt", "a\\b.txt", "c:d.txt", "pergunta?.txt", "aspas\".txt", "tab\t.txt"})
-        m_prefix->makeFile(QStringLiteral("dados/") + QString::fromUtf8(n));
-    m_prefix->makeFolders(
+        m_prefix->makeHostFile(QStringLiteral("dados/") + QString::fromUtf8(n));
+    m_prefix->makeHostFolders(
         {QStringLiteral("dados/alfa/dois:pontos"), QStringLiteral("dados/alfa/barra\\invertida")});
     QWidget window;
     auto *files = new FileList(QStringLiteral("File1"), &window);
@@ -739,7 +741,7 @@ void TestControls::fileListPatterns()
     QFETCH(QString, pattern);
     QFETCH(QStringList, expected);
     for (const char *n : {"nota.txt", "carta.doc", "cnh1.pgp", "CNH2.PGP", "leiame"})
-        m_prefix->makeFile(QStringLiteral("dados/") + QLatin1String(n));
+        m_prefix->makeHostFile(QStringLiteral("dados/") + QLatin1String(n));
     QWidget window;
     auto *files = new FileList(QStringLiteral("File1"), &window);
     files->setPath(QStringLiteral("C:\\dados"));
@@ -749,8 +751,8 @@ void TestControls::fileListPatterns()
 
 void TestControls::fileListRereads()
 {
-    m_prefix->makeFile(QStringLiteral("dados/um.txt"));
-    m_prefix->makeFile(QStringLiteral("tavelin/dois.txt"));
+    m_prefix->makeHostFile(QStringLiteral("dados/um.txt"));
+    m_prefix->makeHostFile(QStringLiteral("tavelin/dois.txt"));
     QWidget window;
     auto *files = new FileList(QStringLiteral("File1"), &window);
     files->setPath(QStringLiteral("C:\\dados"));
@@ -761,7 +763,7 @@ void TestControls::fileListRereads()
 
     files->setPath(QStringLiteral("C:\\tavelin"));
     QCOMPARE(files->files(), QStringList{QStringLiteral("dois.txt")});
-    m_prefix->makeFile(QStringLiteral("tavelin/tres.txt"));
+    m_prefix->makeHostFile(QStringLiteral("tavelin/tres.txt"));
     files->refresh();
     QCOMPARE(itemTexts(*files), (QStringList{QStringLiteral("dois.txt"), QStringLiteral("tres.txt")}));
 
@@ -774,7 +776,7 @@ void TestControls::fileListRereads()
 void TestControls::fileListChoosing()
 {
     for (const char *n : {"a.txt", "b.txt", "c.txt"})
-        m_prefix->makeFile(QStringLiteral("dados/") + QLatin1String(n));
+        m_prefix->makeHostFile(QStringLiteral("dados/") + QLatin1String(n));
     QWidget window;
     auto *files = new FileList(QStringLiteral("File1"), &window);
     files->setPath(QStringLiteral("C:\\dados"));
@@ -805,7 +807,7 @@ void TestControls::fileListChoosing()
 void TestControls::fileListMouseAndKeyboard()
 {
     for (const char *n : {"a.txt", "b.txt"})
-        m_prefix->makeFile(QStringLiteral("dados/") + QLatin1String(n));
+        m_prefix->makeHostFile(QStringLiteral("dados/") + QLatin1String(n));
     QWidget window;
     auto *files = new FileList(QStringLiteral("File1"), &window);
     files->setGeometry(0, 0, 200, 200);
@@ -835,7 +837,7 @@ void TestControls::fileListMouseAndKeyboard()
 // Dir1 on H:\docs moves Drive1 to h; back on C, choosing h in Drive1 returns to H:\docs.
 void TestControls::panelRemembersFolderPerDrive()
 {
-    m_prefix->makeFile(QStringLiteral("dados/carta.doc"));
+    m_prefix->makeHostFile(QStringLiteral("dados/carta.doc"));
     QFile doc(m_home + QStringLiteral("/docs/oficio.txt"));
     QVERIFY(doc.open(QIODevice::WriteOnly));
     doc.close();

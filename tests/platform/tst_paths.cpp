@@ -1,6 +1,6 @@
 // Windows paths on the drive map: letter case ignored per component, new components kept as
 // written, tidy canonical forms, drives whose link is broken, and each drive's own folder.
-#include "tests/support/prefixfixture.h"
+#include "tests/support/tempprefix.h"
 
 #include "platform/paths/drives.h"
 #include "platform/paths/winfs.h"
@@ -12,13 +12,14 @@
 #include <unistd.h>
 
 using namespace win;
+using tavtest::TempPrefix;
 
 class TestPaths : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { m_prefix = std::make_unique<PrefixFixture>(); }
+    void init() { m_prefix = std::make_unique<TempPrefix>(TempPrefix::Contents::DriveMap); }
     void cleanup() { m_prefix.reset(); }
 
     void newPrefixHasDefaultDrives();
@@ -37,13 +38,13 @@ private Q_SLOTS:
     void removableDriveComesAndGoes();
 
 private:
-    std::unique_ptr<PrefixFixture> m_prefix;
+    std::unique_ptr<TempPrefix> m_prefix;
 };
 
 void TestPaths::newPrefixHasDefaultDrives()
 {
     struct stat st;
-    QCOMPARE(::stat(QFile::encodeName(m_prefix->prefix()).constData(), &st), 0);
+    QCOMPARE(::stat(QFile::encodeName(m_prefix->root()).constData(), &st), 0);
     QCOMPARE(st.st_mode & 0777, mode_t(0700));
     QCOMPARE(Drives::letters(), (QList<QChar>{u'c', u'h', u'z'}));
     QCOMPARE(QFileInfo(Drives::hostRoot(u'c')).canonicalFilePath(),
@@ -85,15 +86,15 @@ void TestPaths::toHostIgnoresCase()
 {
     QFETCH(QString, winPath);
     QFETCH(QString, relative);
-    m_prefix->makeFolders({QStringLiteral("tavelin/trab")});
-    m_prefix->makeFile(QStringLiteral("tavelin/chaves"));
+    m_prefix->makeHostFolders({QStringLiteral("tavelin/trab")});
+    m_prefix->makeHostFile(QStringLiteral("tavelin/chaves"));
     const QString expected = relative.isEmpty() ? m_prefix->driveC() : m_prefix->driveC() + u'/' + relative;
     QCOMPARE(QDir::cleanPath(toHost(winPath)), QDir::cleanPath(expected));
 }
 
 void TestPaths::newComponentCreatedAsWritten()
 {
-    m_prefix->makeFolders({QStringLiteral("tavelin")});
+    m_prefix->makeHostFolders({QStringLiteral("tavelin")});
     QVERIFY(fs::makeFolder(QStringLiteral("C:\\TAVELIN\\Trab")));
     QVERIFY(QFileInfo(m_prefix->driveC() + QStringLiteral("/tavelin/Trab")).isDir());
     // The folder made is the one every spelling reaches afterwards.
@@ -137,7 +138,7 @@ void TestPaths::canonical()
 
 void TestPaths::toWinRoundTrip()
 {
-    m_prefix->makeFolders({QStringLiteral("Dados/Sub")});
+    m_prefix->makeHostFolders({QStringLiteral("Dados/Sub")});
     const QString host = m_prefix->driveC() + QStringLiteral("/Dados/Sub");
     QCOMPARE(toWin(host), QStringLiteral("C:\\Dados\\Sub"));
     QCOMPARE(toWin(m_prefix->driveC()), QStringLiteral("C:\\"));
@@ -148,7 +149,7 @@ void TestPaths::toWinRoundTrip()
 
 void TestPaths::brokenDrive()
 {
-    m_prefix->addDrive(u'q', m_prefix->scratch() + QStringLiteral("/missing"));
+    m_prefix->addDrive(u'q', m_prefix->root() + QStringLiteral("/missing"));
     QVERIFY(Drives::letters().contains(u'q'));
     QVERIFY(!Drives::hostRoot(u'q').isEmpty());
     QVERIFY(!Drives::isReadable(u'q'));
@@ -162,7 +163,7 @@ void TestPaths::unreadableDrive()
 {
     if (::geteuid() == 0)
         QSKIP("running as root: a mode-000 folder stays readable");
-    const QString locked = m_prefix->scratch() + QStringLiteral("/locked");
+    const QString locked = m_prefix->root() + QStringLiteral("/locked");
     QVERIFY(QDir().mkpath(locked));
     QVERIFY(QFile::setPermissions(locked, {}));
     m_prefix->addDrive(u'r', locked);
@@ -173,8 +174,8 @@ void TestPaths::unreadableDrive()
 
 void TestPaths::perDriveFolder()
 {
-    m_prefix->makeFolders({QStringLiteral("tavelin/trab")});
-    const QString docs = m_prefix->scratch() + QStringLiteral("/home");
+    m_prefix->makeHostFolders({QStringLiteral("tavelin/trab")});
+    const QString docs = m_prefix->root() + QStringLiteral("/home");
     QVERIFY(QDir().mkpath(docs + QStringLiteral("/Docs")));
     m_prefix->addDrive(u'h', docs);
 
@@ -199,7 +200,7 @@ void TestPaths::perDriveFolder()
 
 void TestPaths::changeFolderMovesDrive()
 {
-    const QString home = m_prefix->scratch() + QStringLiteral("/home");
+    const QString home = m_prefix->root() + QStringLiteral("/home");
     QVERIFY(QDir().mkpath(home + QStringLiteral("/Docs")));
     m_prefix->addDrive(u'h', home);
     QVERIFY(Drives::changeFolder(QStringLiteral("h:\\docs")));
@@ -254,7 +255,7 @@ void TestPaths::removableDrives()
     QFETCH(QStringList, linksBefore);
     QFETCH(QStringList, volumes);
     QFETCH(QStringList, drives);
-    const QString scratch = m_prefix->scratch() + u'/';
+    const QString scratch = m_prefix->root() + u'/';
     QVERIFY(QDir().mkpath(scratch + QStringLiteral("media")));
     QVERIFY(QDir().mkpath(scratch + QStringLiteral("rede")));
     for (const QString &link : linksBefore)
@@ -279,7 +280,7 @@ void TestPaths::removableDrives()
 void TestPaths::removableDriveComesAndGoes()
 {
     m_prefix->useMountRoots();
-    const QString pen = m_prefix->scratch() + QStringLiteral("/media/PEN");
+    const QString pen = m_prefix->root() + QStringLiteral("/media/PEN");
     QVERIFY(QDir().mkpath(pen + QStringLiteral("/Cartas")));
     QVERIFY(Drives::letters().contains(u'd'));
     QVERIFY(Drives::changeFolder(QStringLiteral("d:\\cartas")));
@@ -288,11 +289,11 @@ void TestPaths::removableDriveComesAndGoes()
 
     QVERIFY(QDir(pen).removeRecursively());
     QCOMPARE(Drives::letters(), (QList<QChar>{u'c', u'h', u'z'}));
-    QVERIFY(!QFileInfo(m_prefix->prefix() + QStringLiteral("/dosdevices/d:")).isSymLink());
+    QVERIFY(!QFileInfo(m_prefix->root() + QStringLiteral("/dosdevices/d:")).isSymLink());
     QCOMPARE(Drives::currentDrive(), QChar(u'C'));
     QVERIFY(toHost(QStringLiteral("D:\\cartas")).isEmpty());
 
-    const QString card = m_prefix->scratch() + QStringLiteral("/run/CARTAO");
+    const QString card = m_prefix->root() + QStringLiteral("/run/CARTAO");
     QVERIFY(QDir().mkpath(card));
     QCOMPARE(Drives::letters(), (QList<QChar>{u'c', u'd', u'h', u'z'}));
     QCOMPARE(Drives::hostRoot(u'd'), card);

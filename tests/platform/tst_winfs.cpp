@@ -1,8 +1,9 @@
 // File operations on Windows paths: search without hidden files, attributes kept in the
 // extended attribute and the write bits, CP1252 lines with CR LF, copies and writes that
 // replace a file in one step, deletion by wildcard.
-#include "tests/support/prefixfixture.h"
+#include "tests/support/tempprefix.h"
 
+#include "platform/paths/drives.h"
 #include "platform/paths/winfs.h"
 
 #include <QFile>
@@ -21,6 +22,7 @@
 #include <unistd.h>
 
 using namespace win;
+using tavtest::TempPrefix;
 
 namespace {
 
@@ -63,7 +65,7 @@ private:
     bool m_lowered = false;
 };
 
-using Failing = std::function<QString(PrefixFixture &)>;
+using Failing = std::function<QString(TempPrefix &)>;
 
 } // namespace
 
@@ -106,13 +108,13 @@ private Q_SLOTS:
 private:
     bool requireXattrs();
     QString c(const QString &relative) const { return m_prefix->driveC() + u'/' + relative; }
-    std::unique_ptr<PrefixFixture> m_prefix;
+    std::unique_ptr<TempPrefix> m_prefix;
 };
 
 void TestWinFs::init()
 {
-    m_prefix = std::make_unique<PrefixFixture>();
-    m_prefix->makeFolders({QStringLiteral("dados/sub.txt")});
+    m_prefix = std::make_unique<TempPrefix>(TempPrefix::Contents::DriveMap);
+    m_prefix->makeHostFolders({QStringLiteral("dados/sub.txt")});
 }
 
 // Attributes need a file system with user extended attributes; some temporary folders
@@ -145,7 +147,7 @@ void TestWinFs::existsKinds()
     QFETCH(QString, path);
     QFETCH(int, kind);
     QFETCH(bool, expected);
-    m_prefix->makeFile(QStringLiteral("dados/carta.doc"));
+    m_prefix->makeHostFile(QStringLiteral("dados/carta.doc"));
     QCOMPARE(fs::exists(path, fs::Kind(kind)), expected);
 }
 
@@ -153,7 +155,7 @@ void TestWinFs::searchLeavesOutHidden()
 {
     for (const char *n :
          {"visivel.txt", ".oculto.txt", "marcado.txt", "sistema.txt", "outro.doc", "nomeado.TXT"})
-        m_prefix->makeFile(QStringLiteral("dados/") + QLatin1String(n));
+        m_prefix->makeHostFile(QStringLiteral("dados/") + QLatin1String(n));
     const bool xattrs = requireXattrs();
     if (xattrs) {
         QVERIFY(fs::setAttributes(QStringLiteral("C:\\dados\\marcado.txt"), fs::Hidden));
@@ -183,7 +185,7 @@ void TestWinFs::searchLeavesOutHidden()
 void TestWinFs::searchSortedWithoutCase()
 {
     for (const char *n : {"b.txt", "A.txt", "c.TXT", "B2.txt", "a1.txt"})
-        m_prefix->makeFile(QStringLiteral("dados/") + QLatin1String(n));
+        m_prefix->makeHostFile(QStringLiteral("dados/") + QLatin1String(n));
     QCOMPARE(fs::search(QStringLiteral("c:\\dados\\*.*")),
              (QStringList{QStringLiteral("A.txt"), QStringLiteral("a1.txt"), QStringLiteral("b.txt"),
                           QStringLiteral("B2.txt"), QStringLiteral("c.TXT")}));
@@ -193,8 +195,8 @@ void TestWinFs::searchSortedWithoutCase()
 // points to, and a dangling one not at all.
 void TestWinFs::linksListedAsWhatTheyPointTo()
 {
-    m_prefix->makeFile(QStringLiteral("dados/alvo.txt"));
-    m_prefix->makeFolders({QStringLiteral("dados/pasta")});
+    m_prefix->makeHostFile(QStringLiteral("dados/alvo.txt"));
+    m_prefix->makeHostFolders({QStringLiteral("dados/pasta")});
     QVERIFY(QFile::link(c(QStringLiteral("dados/pasta")), c(QStringLiteral("dados/elo-pasta"))));
     QVERIFY(QFile::link(c(QStringLiteral("dados/alvo.txt")), c(QStringLiteral("dados/elo-arquivo"))));
     QVERIFY(QFile::link(c(QStringLiteral("dados/nada")), c(QStringLiteral("dados/elo-quebrado"))));
@@ -228,7 +230,7 @@ void TestWinFs::attributesSurviveReopen()
     QFETCH(QByteArray, stored);
     if (!requireXattrs())
         QSKIP("the temporary folder's file system holds no user extended attributes (ENOTSUP)");
-    m_prefix->makeFile(QStringLiteral("dados/secring.pgp"));
+    m_prefix->makeHostFile(QStringLiteral("dados/secring.pgp"));
     QVERIFY(fs::setAttributes(QStringLiteral("C:\\TAVELIN\\..\\DADOS\\SECRING.PGP"), attributes));
 
     // A new run of the program reads them back from the disk alone.
@@ -246,7 +248,7 @@ void TestWinFs::sameAttributesLeaveTheFileAlone()
 {
     if (!requireXattrs())
         QSKIP("the temporary folder's file system holds no user extended attributes (ENOTSUP)");
-    m_prefix->makeFile(QStringLiteral("dados/pubring.pgp"));
+    m_prefix->makeHostFile(QStringLiteral("dados/pubring.pgp"));
     const QByteArray host = QFile::encodeName(c(QStringLiteral("dados/pubring.pgp")));
     const auto changed = [&host] {
         struct stat st;
@@ -268,7 +270,7 @@ void TestWinFs::sameAttributesLeaveTheFileAlone()
 
 void TestWinFs::readOnlyMirroredInWriteBits()
 {
-    m_prefix->makeFile(QStringLiteral("dados/chaves"));
+    m_prefix->makeHostFile(QStringLiteral("dados/chaves"));
     const QString host = c(QStringLiteral("dados/chaves"));
     const Status set = fs::setAttributes(QStringLiteral("C:\\dados\\chaves"), fs::ReadOnly);
     // Without extended attributes the call reports it, but the write bits are still set.
@@ -277,7 +279,7 @@ void TestWinFs::readOnlyMirroredInWriteBits()
     QVERIFY(fs::attributes(QStringLiteral("C:\\dados\\chaves")).value() & fs::ReadOnly);
 
     // chmod alone (another program) is seen as read-only too.
-    m_prefix->makeFile(QStringLiteral("dados/outro"));
+    m_prefix->makeHostFile(QStringLiteral("dados/outro"));
     QVERIFY(QFile::setPermissions(c(QStringLiteral("dados/outro")), QFile::ReadOwner));
     QVERIFY(fs::attributes(QStringLiteral("C:\\dados\\outro")).value() & fs::ReadOnly);
 
@@ -285,7 +287,7 @@ void TestWinFs::readOnlyMirroredInWriteBits()
     QVERIFY(QFileInfo(host).permissions() & QFile::WriteOwner);
     QCOMPARE(fs::attributes(QStringLiteral("C:\\dados\\chaves")).value() & fs::ReadOnly, 0);
     // A dot name always counts as hidden; a folder carries the folder bit.
-    m_prefix->makeFile(QStringLiteral("dados/.perfil"));
+    m_prefix->makeHostFile(QStringLiteral("dados/.perfil"));
     QVERIFY(fs::attributes(QStringLiteral("C:\\dados\\.perfil")).value() & fs::Hidden);
     QVERIFY(fs::attributes(QStringLiteral("C:\\dados")).value() & fs::Directory);
     QVERIFY(!fs::attributes(QStringLiteral("C:\\dados\\nada")).has_value());
@@ -314,7 +316,7 @@ void TestWinFs::readLines()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, lines);
-    m_prefix->makeFile(QStringLiteral("dados/texto"), bytes);
+    m_prefix->makeHostFile(QStringLiteral("dados/texto"), bytes);
     const auto read = fs::readLines(QStringLiteral("C:\\DADOS\\TEXTO"));
     QVERIFY(read.has_value());
     QCOMPARE(*read, lines);
@@ -338,7 +340,7 @@ void TestWinFs::writeLinesCrLfCp1252()
 // bytes, which could not happen had the target been truncated and rewritten.
 void TestWinFs::writeReplacesAtomically()
 {
-    m_prefix->makeFile(QStringLiteral("dados/diretori"), "velho\r\n");
+    m_prefix->makeHostFile(QStringLiteral("dados/diretori"), "velho\r\n");
     const QString host = c(QStringLiteral("dados/diretori"));
     QCOMPARE(::link(QFile::encodeName(host).constData(),
                     QFile::encodeName(host + QStringLiteral(".old")).constData()),
@@ -350,8 +352,8 @@ void TestWinFs::writeReplacesAtomically()
 
 void TestWinFs::copyReplacesAtomically()
 {
-    m_prefix->makeFile(QStringLiteral("dados/fonte.doc"), QByteArray(300000, 'n'));
-    m_prefix->makeFile(QStringLiteral("dados/alvo.doc"), "antigo");
+    m_prefix->makeHostFile(QStringLiteral("dados/fonte.doc"), QByteArray(300000, 'n'));
+    m_prefix->makeHostFile(QStringLiteral("dados/alvo.doc"), "antigo");
     const QString target = c(QStringLiteral("dados/alvo.doc"));
     QCOMPARE(::link(QFile::encodeName(target).constData(),
                     QFile::encodeName(target + QStringLiteral(".old")).constData()),
@@ -374,13 +376,13 @@ void TestWinFs::copyReplacesAtomically()
 
 void TestWinFs::copyFailureKeepsTarget()
 {
-    m_prefix->makeFile(QStringLiteral("dados/alvo.doc"), "antigo");
+    m_prefix->makeHostFile(QStringLiteral("dados/alvo.doc"), "antigo");
     const Status s = fs::copy(QStringLiteral("C:\\dados\\nada.doc"), QStringLiteral("C:\\dados\\alvo.doc"));
     QVERIFY(!s);
     QVERIFY(!s.error.isEmpty());
     QCOMPARE(hostBytes(c(QStringLiteral("dados/alvo.doc"))), QByteArray("antigo"));
     // A folder is never a copy's target.
-    m_prefix->makeFile(QStringLiteral("dados/f.doc"), "f");
+    m_prefix->makeHostFile(QStringLiteral("dados/f.doc"), "f");
     QVERIFY(!fs::copy(QStringLiteral("C:\\dados\\f.doc"), QStringLiteral("C:\\dados\\sub.txt")));
     QVERIFY(QFileInfo(c(QStringLiteral("dados/sub.txt"))).isDir());
     QCOMPARE(QDir(c(QStringLiteral("dados"))).entryList(QDir::Files | QDir::Hidden),
@@ -390,8 +392,8 @@ void TestWinFs::copyFailureKeepsTarget()
 void TestWinFs::removeMatching()
 {
     for (const char *n : {"a.tmp", "B.TMP", "c.txt", "tmp", "d.tmpx"})
-        m_prefix->makeFile(QStringLiteral("dados/") + QLatin1String(n));
-    m_prefix->makeFolders({QStringLiteral("dados/pasta.tmp")});
+        m_prefix->makeHostFile(QStringLiteral("dados/") + QLatin1String(n));
+    m_prefix->makeHostFolders({QStringLiteral("dados/pasta.tmp")});
     int count = -1;
     QVERIFY(fs::removeMatching(QStringLiteral("C:\\DADOS\\*.tmp"), &count));
     QCOMPARE(count, 2);
@@ -404,7 +406,7 @@ void TestWinFs::removeMatching()
 
 void TestWinFs::removeRefusesReadOnly()
 {
-    m_prefix->makeFile(QStringLiteral("dados/fixo.doc"));
+    m_prefix->makeHostFile(QStringLiteral("dados/fixo.doc"));
     fs::setAttributes(QStringLiteral("C:\\dados\\fixo.doc"), fs::ReadOnly);
     QVERIFY(!fs::remove(QStringLiteral("C:\\dados\\fixo.doc")));
     QVERIFY(QFileInfo::exists(c(QStringLiteral("dados/fixo.doc"))));
@@ -438,7 +440,7 @@ void TestWinFs::parseDosAttrib()
 
 void TestWinFs::length()
 {
-    m_prefix->makeFile(QStringLiteral("dados/cinco"), "12345");
+    m_prefix->makeHostFile(QStringLiteral("dados/cinco"), "12345");
     QCOMPARE(fs::length(QStringLiteral("C:\\DADOS\\CINCO")), qint64(5));
     QCOMPARE(fs::length(QStringLiteral("C:\\DADOS\\nada")), qint64(-1));
     QCOMPARE(fs::length(QStringLiteral("C:\\DADOS")), qint64(-1));
@@ -465,7 +467,7 @@ void TestWinFs::onlyRegularFiles()
         QCOMPARE(::mkfifo(QFile::encodeName(source).constData(), 0600), 0);
     else
         QVERIFY(QFile::link(QStringLiteral("/dev/") + kind, source));
-    m_prefix->makeFile(QStringLiteral("dados/alvo.pgp"), "antigo");
+    m_prefix->makeHostFile(QStringLiteral("dados/alvo.pgp"), "antigo");
 
     const Status copied = fs::copy(QStringLiteral("C:\\DADOS\\X.PGP"), QStringLiteral("C:\\DADOS\\alvo.pgp"));
     QVERIFY(!copied);
@@ -506,7 +508,7 @@ void TestWinFs::readsWithinBound()
     QByteArray content(size, 'x');
     for (qint64 i = 0; i < size; ++i)
         content[i] = char('a' + i % 26);
-    m_prefix->makeFile(QStringLiteral("dados/f.txt"), content);
+    m_prefix->makeHostFile(QStringLiteral("dados/f.txt"), content);
     const QString path = QStringLiteral("C:\\DADOS\\F.TXT");
 
     Status status;
@@ -529,7 +531,7 @@ void TestWinFs::readsWithinBound()
 // The same folder by any of its names: another spelling, another drive, a link.
 void TestWinFs::sameFolder()
 {
-    m_prefix->makeFolders({QStringLiteral("dados/trab")});
+    m_prefix->makeHostFolders({QStringLiteral("dados/trab")});
     m_prefix->addDrive(u'q', c(QStringLiteral("dados")));
     QVERIFY(QFile::link(c(QStringLiteral("dados/trab")), c(QStringLiteral("atalho"))));
     const QString trab = QStringLiteral("C:\\dados\\trab");
@@ -545,21 +547,21 @@ void TestWinFs::reasonsInPortuguese_data()
 {
     QTest::addColumn<Failing>("failing");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("missing file") << Failing([](PrefixFixture &) {
+    QTest::newRow("missing file") << Failing([](TempPrefix &) {
         Status s;
         fs::readBytes(QStringLiteral("C:\\nada.txt"), &s);
         return s.error;
     }) << QStringLiteral("Arquivo ou diretório inexistente");
-    QTest::newRow("denied file") << Failing([](PrefixFixture &prefix) {
-        prefix.makeFile(QStringLiteral("segredo.txt"));
+    QTest::newRow("denied file") << Failing([](TempPrefix &prefix) {
+        prefix.makeHostFile(QStringLiteral("segredo.txt"));
         ::chmod(QFile::encodeName(prefix.driveC() + QStringLiteral("/segredo.txt")).constData(), 0);
         const NoPermissionOverride asAnyUser;
         Status s;
         fs::readBytes(QStringLiteral("C:\\segredo.txt"), &s);
         return s.error;
     }) << QStringLiteral("Permissão negada");
-    QTest::newRow("full disk") << Failing([](PrefixFixture &prefix) {
-        const QString mountPoint = prefix.scratch() + QStringLiteral("/cheio");
+    QTest::newRow("full disk") << Failing([](TempPrefix &prefix) {
+        const QString mountPoint = prefix.root() + QStringLiteral("/cheio");
         QDir().mkpath(mountPoint);
         QProcess child;
         child.start(QStringLiteral("unshare"),

@@ -6,6 +6,7 @@
 #include "platform/paths/winfs.h"
 #include "platform/widgets/controls.h"
 #include "state/appstate.h"
+#include "tests/support/controls.h"
 #include "tests/support/fakepgplog.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/tempprefix.h"
@@ -279,7 +280,7 @@ void TestFaults::fullDiskDuringPlainCopy()
         HookedMessages hook(boxes, u"Vou verificar se o arquivo já existe decriptografado"_s,
                             [] { limitFileSize(32 * 1024); });
         tav::Form2 form;
-        auto *file1 = form.findChild<win::FileList *>(u"File1"_s);
+        auto *file1 = tavtest::control<win::FileList>(&form, u"File1"_s);
         file1->refresh();
         QVERIFY(file1->activateFile(u"carta.pgp"_s));
         limitFileSize(RLIM_INFINITY);
@@ -327,10 +328,10 @@ void TestFaults::hangingExportIsBounded()
     {
         tav::Form3 form;
         form.setExportTimeoutMs(500);
-        form.findChild<QLineEdit *>(u"Text1"_s)->setText(u"ORV"_s);
+        tavtest::control<QLineEdit>(&form, u"Text1"_s)->setText(u"ORV"_s);
         form.Command8Click();
         form.Command3Click();
-        QVERIFY(form.findChild<win::DirList *>(u"Dir1"_s)->setPath(u"C:\\CHAVES"_s));
+        QVERIFY(tavtest::control<win::DirList>(&form, u"Dir1"_s)->setPath(u"C:\\CHAVES"_s));
         form.Command2Click();
     }
     QCOMPARE(boxes.texts(),

@@ -15,6 +15,7 @@
 #include "state/folderdefaults.h"
 #include "tests/support/controls.h"
 #include "tests/support/fakepgplog.h"
+#include "tests/support/leftovers.h"
 #include "tests/support/menufixture.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/tempprefix.h"
@@ -179,29 +180,20 @@ void TestHostileNames::init()
 
 void TestHostileNames::cleanup()
 {
-    const QList<tavtest::Box> unexpected = m_boxes->unexpected();
-    const int pending = m_boxes->pending();
-    m_boxes.reset();
+    const tavtest::Leftovers left = tavtest::takeLeftovers(m_boxes);
     const bool marker = anyMarker(m_prefix->root());
     m_prefix.reset();
     QDir::setCurrent(QDir::tempPath());
     m_cwd.reset();
-    QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.value(0).text));
-    QCOMPARE(pending, 0);
     QVERIFY2(!marker, "a name was run as a command");
-    QCOMPARE(tavtest::windowsLeft(), QStringList());
+    tavtest::verifyNothingLeft(left);
 }
 
 void TestHostileNames::setListing(const QByteArray &pub, const QByteArray &sec)
 {
     const QByteArray head = "Key ring: 'c:/tavelin/pubring.pgp'\r\nType Bits/KeyID    Date       User ID\r\n";
-    for (const auto &[file, body, variable] : {std::tuple{u"/publist"_s, pub, "FAKEPGP_PUBLIST"},
-                                               std::tuple{u"/seclist"_s, sec, "FAKEPGP_SECLIST"}}) {
-        QFile f(m_prefix->root() + file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(head + body);
-        qputenv(variable, QFile::encodeName(f.fileName()));
-    }
+    m_prefix->serveListing(TempPrefix::Listing::Public, head + pub);
+    m_prefix->serveListing(TempPrefix::Listing::Secret, head + sec);
 }
 
 // ---- Form2, the decryption
@@ -217,7 +209,7 @@ void TestHostileNames::decryption()
     const QSet<QString> before = filesUnder(m_prefix->root());
     if (windowsCannotHold(name)) {
         tav::Form2 form;
-        checkNotOffered(form.findChild<win::FileList *>(u"File1"_s), name);
+        checkNotOffered(tavtest::control<win::FileList>(&form, u"File1"_s), name);
         QVERIFY(calls().isEmpty());
         return;
     }
@@ -225,7 +217,7 @@ void TestHostileNames::decryption()
     m_boxes->expectOk();
     {
         tav::Form2 form;
-        auto *file1 = form.findChild<win::FileList *>(u"File1"_s);
+        auto *file1 = tavtest::control<win::FileList>(&form, u"File1"_s);
         file1->refresh();
         QVERIFY2(file1->files().contains(name), qPrintable(file1->files().join(u'|')));
         QVERIFY(file1->activateFile(name));
@@ -259,7 +251,7 @@ void TestHostileNames::decryptionRefusesLongNames()
     m_boxes->expectOk();
     {
         tav::Form2 form;
-        auto *file1 = form.findChild<win::FileList *>(u"File1"_s);
+        auto *file1 = tavtest::control<win::FileList>(&form, u"File1"_s);
         file1->refresh();
         QVERIFY(file1->activateFile(name));
     }
@@ -284,7 +276,7 @@ void TestHostileNames::decryptionCaseTwins()
     QString listed;
     {
         tav::Form2 form;
-        auto *file1 = form.findChild<win::FileList *>(u"File1"_s);
+        auto *file1 = tavtest::control<win::FileList>(&form, u"File1"_s);
         file1->refresh();
         QCOMPARE(file1->files().size(), 2);
         // The row of exactly that name, double-clicked.
@@ -401,10 +393,10 @@ void TestHostileNames::keyExport()
     m_boxes->expectOk(2);
     {
         tav::Form3 form;
-        form.findChild<QLineEdit *>(u"Text1"_s)->setText(name);
+        tavtest::control<QLineEdit>(&form, u"Text1"_s)->setText(name);
         form.Command8Click();
         form.Command3Click();
-        QVERIFY(form.findChild<win::DirList *>(u"Dir1"_s)->setPath(u"C:\\CHAVES"_s));
+        QVERIFY(tavtest::control<win::DirList>(&form, u"Dir1"_s)->setPath(u"C:\\CHAVES"_s));
         form.Command2Click();
     }
     const QString base = u"C:\\CHAVES\\"_s + name;
@@ -422,8 +414,8 @@ void TestHostileNames::keyAdd()
     {
         tav::Form3 form;
         form.Command9Click();
-        auto *file1 = form.findChild<win::FileList *>(u"File1"_s);
-        QVERIFY(form.findChild<win::DirList *>(u"Dir1"_s)->setPath(u"C:\\CHAVES"_s));
+        auto *file1 = tavtest::control<win::FileList>(&form, u"File1"_s);
+        QVERIFY(tavtest::control<win::DirList>(&form, u"Dir1"_s)->setPath(u"C:\\CHAVES"_s));
         if (windowsCannotHold(name)) {
             checkNotOffered(file1, name);
             QVERIFY(calls().isEmpty());
@@ -443,7 +435,7 @@ void TestHostileNames::keyRemoval()
     {
         tav::Form3 form;
         form.Command11Click();
-        auto *list2 = form.findChild<win::ListBox *>(u"List2"_s);
+        auto *list2 = tavtest::control<win::ListBox>(&form, u"List2"_s);
         QCOMPARE(list2->entries(), QStringList{userId});
         list2->activateRow(0);
     }
@@ -475,7 +467,7 @@ void TestHostileNames::viewerDelete()
     if (windowsCannotHold(name)) {
         tav::Form4 form;
         form.openFromMenu();
-        checkNotOffered(form.findChild<win::FileList *>(u"File1"_s), name);
+        checkNotOffered(tavtest::control<win::FileList>(&form, u"File1"_s), name);
         form.hide();
         QVERIFY(QFileInfo::exists(m_prefix->host(u"C:\\CRIPTO\\"_s + name)));
         return;
@@ -484,7 +476,7 @@ void TestHostileNames::viewerDelete()
     {
         tav::Form4 form;
         form.openFromMenu();
-        auto *file1 = form.findChild<win::FileList *>(u"File1"_s);
+        auto *file1 = tavtest::control<win::FileList>(&form, u"File1"_s);
         file1->refresh();
         file1->setFileName(name);
         QCOMPARE(file1->fileName(), name);
@@ -518,7 +510,7 @@ void TestHostileNames::viewerDefault()
     {
         tav::Form4 form;
         form.openFromMenu();
-        QVERIFY(form.findChild<win::DirList *>(u"Dir1"_s)->setPath(winFolder));
+        QVERIFY(tavtest::control<win::DirList>(&form, u"Dir1"_s)->setPath(winFolder));
         form.Command6Click();
         form.hide();
     }

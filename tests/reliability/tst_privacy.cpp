@@ -6,6 +6,7 @@
 #include "platform/paths/drives.h"
 #include "platform/widgets/controls.h"
 #include "state/appstate.h"
+#include "tests/support/controls.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/tempprefix.h"
 
@@ -126,7 +127,7 @@ void TestPrivacy::workFolderRemade()
     boxes.expectOk();
     {
         tav::Form2 form;
-        auto *file1 = form.findChild<win::FileList *>(u"File1"_s);
+        auto *file1 = tavtest::control<win::FileList>(&form, u"File1"_s);
         file1->refresh();
         QVERIFY(file1->activateFile(u"carta.pgp"_s));
     }

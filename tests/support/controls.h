@@ -1,8 +1,11 @@
 // Finding a window's controls by object name, and what a test may leave behind.
 #pragma once
 
+#include "platform/widgets/controls.h"
+
 #include <QApplication>
 #include <QObject>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -26,6 +29,13 @@ T *control(const QObject *window, const char *name,
            Qt::FindChildOptions options = Qt::FindChildrenRecursively)
 {
     return control<T>(window, QString::fromLatin1(name), options);
+}
+
+// A rectangle in twips, as a window's layout table gives it, in pixels.
+inline QRect pixels(const QRect &twips)
+{
+    return QRect(win::twips(twips.x()), win::twips(twips.y()), win::twips(twips.width()),
+                 win::twips(twips.height()));
 }
 
 // The top-level windows still there ("Class objectName"), or only those on screen. A test's

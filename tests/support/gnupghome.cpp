@@ -14,6 +14,16 @@ void stopAgent(const QString &home)
                                                       QStringLiteral("--kill"), QStringLiteral("all")});
 }
 
+bool forgetPassphrases(const QString &home)
+{
+    QProcess agent;
+    agent.setStandardOutputFile(QProcess::nullDevice());
+    agent.start(QStringLiteral("gpg-connect-agent"),
+                {QStringLiteral("--homedir"), home, QStringLiteral("RELOADAGENT"), QStringLiteral("/bye")});
+    return agent.waitForFinished(60000) && agent.exitStatus() == QProcess::NormalExit &&
+           agent.exitCode() == 0;
+}
+
 ProcessRun runGpg(const QString &home, const QStringList &args, const QByteArray &input,
                   const QString &workingFolder)
 {

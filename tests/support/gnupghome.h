@@ -13,6 +13,11 @@ namespace tavtest {
 // Stops every GnuPG daemon (the agent first of all) that serves a home; nothing when none runs.
 void stopAgent(const QString &home);
 
+// Has the agent of a home forget every passphrase it holds, through the agent's own
+// connection, so that the cache is empty when the call returns and the next run asks again.
+// False when that could not be done.
+bool forgetPassphrases(const QString &home);
+
 // Stock gpg on one home, in batch, a passphrase (if asked) read from input's first line; the
 // caller's GNUPGHOME is left out, so only the home named is touched.
 ProcessRun runGpg(const QString &home, const QStringList &args, const QByteArray &input = {},
@@ -42,6 +47,7 @@ public:
     QString path() const { return m_path; }
     bool isEmpty() const { return m_path.isEmpty(); }
     void stopAgent() const;
+    bool forgetPassphrases() const { return tavtest::forgetPassphrases(m_path); }
 
 private:
     QString m_path;

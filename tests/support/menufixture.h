@@ -7,6 +7,8 @@
 #include "platform/paths/cp1252.h"
 #include "platform/paths/winfs.h"
 #include "tests/support/controls.h"
+#include "tests/support/files.h"
+#include "tests/support/leftovers.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/tempprefix.h"
 
@@ -72,19 +74,8 @@ protected:
 
     void setListings(const QStringList &publicIds, const QStringList &secretIds)
     {
-        const QString pub = prefix->root() + QStringLiteral("/publist");
-        const QString sec = prefix->root() + QStringLiteral("/seclist");
-        writeHost(pub, keyListing(QStringLiteral("pub"), publicIds));
-        writeHost(sec, keyListing(QStringLiteral("sec"), secretIds));
-        qputenv("FAKEPGP_PUBLIST", QFile::encodeName(pub));
-        qputenv("FAKEPGP_SECLIST", QFile::encodeName(sec));
-    }
-
-    static void writeHost(const QString &path, const QByteArray &bytes)
-    {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        QCOMPARE(f.write(bytes), bytes.size());
+        prefix->serveListing(TempPrefix::Listing::Public, keyListing(QStringLiteral("pub"), publicIds));
+        prefix->serveListing(TempPrefix::Listing::Secret, keyListing(QStringLiteral("sec"), secretIds));
     }
 
 protected Q_SLOTS:
@@ -101,22 +92,13 @@ protected Q_SLOTS:
         menu = std::make_unique<MenuHarness>();
     }
 
-    // Everything is torn down before anything is checked: a failed check ends the function,
-    // and a box double left installed would let the next test meet a real box.
+    // Everything is torn down before anything is checked (see leftovers.h).
     void cleanup()
     {
         menu.reset();
-        const QList<Box> unexpected = boxes->unexpected();
-        const int pending = boxes->pending();
-        boxes.reset();
-        const QStringList leftOver = windowsLeft(true);
+        const Leftovers left = takeLeftovers(boxes, true);
         prefix.reset();
-
-        for (const Box &b : unexpected)
-            qWarning("unexpected box: %s", qPrintable(b.text));
-        QVERIFY(unexpected.isEmpty());
-        QCOMPARE(pending, 0);
-        QCOMPARE(leftOver, QStringList());
+        verifyNothingLeft(left);
     }
 };
 

@@ -1,5 +1,7 @@
 #include "tests/support/tempprefix.h"
 
+#include "tests/support/files.h"
+
 #include "platform/paths/drives.h"
 #include "state/appstate.h"
 
@@ -33,29 +35,63 @@ void clearFakeToolSettings()
 {
     for (const char *name :
          {"FAKEPGP_PUBLIST", "FAKEPGP_SECLIST", "FAKEPGP_PLAIN_NAME", "FAKEPGP_PLAIN_CONTENT",
-          "FAKEPGP_EXPORT", "FAKEPGP_HANG", "FAKEPGP_EXIT", "FAKE_TERMINAL_STDIN"})
+          "FAKEPGP_EXPORT", "FAKEPGP_HANG", "FAKEPGP_EXIT", "FAKE_TERMINAL_STDIN", "FAKE_TERMINAL_MODE",
+          "REAL_TERMINAL", "DONE_FILE", "TOOL_LOG"})
         qunsetenv(name);
 }
 
-TempPrefix::TempPrefix(bool withTemplate) : m_dir(QDir::tempPath() + QStringLiteral("/tvp.XXXXXX"))
+bool useTerminalNotingEnd(const QString &script, const QString &doneFile, const QString &log)
+{
+    const QByteArray wrapper = "#!/bin/sh\n"
+                               "[ -n \"$TOOL_LOG\" ] && exec >>\"$TOOL_LOG\" 2>&1\n"
+                               "\"$REAL_TERMINAL\" \"$@\"\n"
+                               "echo $? >\"$DONE_FILE.tmp\"\n"
+                               "mv \"$DONE_FILE.tmp\" \"$DONE_FILE\"\n";
+    if (!writeFile(script, wrapper) ||
+        !QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return false;
+    qputenv("TAVELIN_TERMINAL", QFile::encodeName(script));
+    qputenv("REAL_TERMINAL", TAVELIN_FAKE_TERMINAL);
+    qputenv("DONE_FILE", QFile::encodeName(doneFile));
+    if (log.isEmpty())
+        qunsetenv("TOOL_LOG");
+    else
+        qputenv("TOOL_LOG", QFile::encodeName(log));
+    return true;
+}
+
+TempPrefix::TempPrefix(Contents contents)
+    : m_dir(QDir::tempPath() + QStringLiteral("/tvp.XXXXXX")),
+      m_hadMountRoots(qEnvironmentVariableIsSet("TAVELIN_MOUNT_ROOTS")),
+      m_mountRoots(qgetenv("TAVELIN_MOUNT_ROOTS"))
 {
     qputenv("TAVELIN_PREFIX", QFile::encodeName(m_dir.path()));
+    // No removable volume of the machine running the tests shows up as a drive.
+    qputenv("TAVELIN_MOUNT_ROOTS", QByteArray());
     qputenv("FAKEPGP_LOG", QFile::encodeName(logPath()));
     qunsetenv("TAVELIN_TERMINAL");
     win::Drives::reset();
     tav::resetAppState();
-    win::Drives::prefix(); // makes dosdevices and drive_c
-    if (withTemplate)
-        copyTree(QStringLiteral(TAVELIN_TEMPLATE_DIR), m_dir.path() + QStringLiteral("/drive_c"));
-    QDir().mkpath(m_dir.path() + QStringLiteral("/drive_c/tavelin/trab"));
+    win::Drives::prefix(); // makes dosdevices and drive_c, with the default drive links
+    if (contents == Contents::Template)
+        copyTree(QStringLiteral(TAVELIN_TEMPLATE_DIR), driveC());
+    if (contents != Contents::DriveMap)
+        QDir().mkpath(driveC() + QStringLiteral("/tavelin/trab"));
 }
 
 TempPrefix::~TempPrefix()
 {
+    // Read-only files and folders must not stop the clean-up.
+    QDir(m_dir.path()).removeRecursively();
     win::Drives::reset();
     tav::resetAppState();
     qunsetenv("TAVELIN_PREFIX");
     qunsetenv("TAVELIN_TERMINAL");
+    qunsetenv("FAKEPGP_LOG");
+    if (m_hadMountRoots)
+        qputenv("TAVELIN_MOUNT_ROOTS", m_mountRoots);
+    else
+        qunsetenv("TAVELIN_MOUNT_ROOTS");
     clearFakeToolSettings();
 }
 
@@ -67,18 +103,13 @@ QString TempPrefix::host(const QString &winPath) const
 void TempPrefix::write(const QString &winPath, const QByteArray &bytes) const
 {
     const QString h = host(winPath);
-    QDir().mkpath(QFileInfo(h).absolutePath());
-    QFile f(h);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+    if (!writeFile(h, bytes))
         qFatal("cannot write test file %s", qPrintable(h));
 }
 
 QByteArray TempPrefix::read(const QString &winPath) const
 {
-    QFile f(host(winPath));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
+    return readFile(host(winPath));
 }
 
 bool TempPrefix::exists(const QString &winPath) const
@@ -91,11 +122,30 @@ void TempPrefix::makeFolder(const QString &winPath) const
     QDir().mkpath(host(winPath));
 }
 
+void TempPrefix::makeHostFolders(const QStringList &relative) const
+{
+    for (const QString &r : relative)
+        QVERIFY(QDir().mkpath(driveC() + u'/' + r));
+}
+
+void TempPrefix::makeHostFile(const QString &relative, const QByteArray &bytes) const
+{
+    const QString path = driveC() + u'/' + relative;
+    QVERIFY2(writeFile(path, bytes), qPrintable(path));
+}
+
 void TempPrefix::addDrive(QChar letter, const QString &hostTarget) const
 {
-    const QString link = m_dir.path() + QStringLiteral("/dosdevices/") + letter.toLower() + u':';
+    const QString link = root() + QStringLiteral("/dosdevices/") + letter.toLower() + u':';
     QFile::remove(link);
-    QFile::link(hostTarget, link);
+    QVERIFY(QFile::link(hostTarget, link));
+}
+
+void TempPrefix::useMountRoots() const
+{
+    const QString roots = root() + QStringLiteral("/media:") + root() + QStringLiteral("/run");
+    qputenv("TAVELIN_MOUNT_ROOTS", QFile::encodeName(roots));
+    win::Drives::reset();
 }
 
 void TempPrefix::makeUnreadable(const QString &winPath, bool device, qint64 size) const
@@ -107,6 +157,14 @@ void TempPrefix::makeUnreadable(const QString &winPath, bool device, qint64 size
         device ? QFile::link(QStringLiteral("/dev/zero"), h) : f.open(QIODevice::WriteOnly) && f.resize(size);
     if (!made)
         qFatal("cannot make test file %s", qPrintable(h));
+}
+
+void TempPrefix::serveListing(Listing which, const QByteArray &bytes) const
+{
+    const bool secret = which == Listing::Secret;
+    const QString file = root() + (secret ? QStringLiteral("/seclist") : QStringLiteral("/publist"));
+    QVERIFY2(writeFile(file, bytes), qPrintable(file));
+    qputenv(secret ? "FAKEPGP_SECLIST" : "FAKEPGP_PUBLIST", QFile::encodeName(file));
 }
 
 void TempPrefix::installFakePgp() const
@@ -123,7 +181,7 @@ void TempPrefix::useFakeTerminal() const
 
 QString TempPrefix::logPath() const
 {
-    return m_dir.path() + QStringLiteral("/fakepgp.log");
+    return root() + QStringLiteral("/fakepgp.log");
 }
 
 } // namespace tavtest

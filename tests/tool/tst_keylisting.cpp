@@ -4,6 +4,7 @@
 
 #include "state/appstate.h"
 #include "tests/support/fakepgplog.h"
+#include "tests/support/leftovers.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/tempprefix.h"
 
@@ -42,10 +43,9 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        if (msgs)
-            QVERIFY2(msgs->unexpected().isEmpty(), qPrintable(msgs->unexpected().value(0).text));
-        msgs.reset();
+        const tavtest::Leftovers left = tavtest::takeLeftovers(msgs);
         p.reset();
+        tavtest::verifyNothingLeft(left);
     }
 
     void parse_data()
@@ -159,10 +159,8 @@ private Q_SLOTS:
         p = std::make_unique<TempPrefix>(true);
         msgs = std::make_unique<ScriptedMessages>();
         p->installFakePgp();
-        p->write(QStringLiteral("c:\\tavelin\\trab\\pub"), keyLine("pub", "Ana") + keyLine("pub", "Jo\xe3o"));
-        p->write(QStringLiteral("c:\\tavelin\\trab\\sec"), keyLine("sec", "Escrit\xf3rio"));
-        qputenv("FAKEPGP_PUBLIST", QFile::encodeName(p->host(QStringLiteral("c:\\tavelin\\trab\\pub"))));
-        qputenv("FAKEPGP_SECLIST", QFile::encodeName(p->host(QStringLiteral("c:\\tavelin\\trab\\sec"))));
+        p->serveListing(TempPrefix::Listing::Public, keyLine("pub", "Ana") + keyLine("pub", "Jo\xe3o"));
+        p->serveListing(TempPrefix::Listing::Secret, keyLine("sec", "Escrit\xf3rio"));
         // A listing of the other kind left from before must not be read.
         p->write(QStringLiteral("c:\\tavelin\\chaves"), keyLine("pub", "Velha") + keyLine("sec", "Velha"));
 
@@ -220,9 +218,8 @@ private Q_SLOTS:
         p = std::make_unique<TempPrefix>(true);
         msgs = std::make_unique<ScriptedMessages>();
         p->installFakePgp();
-        p->write(QStringLiteral("c:\\tavelin\\trab\\pub"),
-                 "Key ring: 'c:\\tavelin\\pubring.pgp'\r\n0 matching keys found.\r\n");
-        qputenv("FAKEPGP_PUBLIST", QFile::encodeName(p->host(QStringLiteral("c:\\tavelin\\trab\\pub"))));
+        p->serveListing(TempPrefix::Listing::Public,
+                        "Key ring: 'c:\\tavelin\\pubring.pgp'\r\n0 matching keys found.\r\n");
         QVERIFY(tav::ReadKeyListing(KeyKind::Public).isEmpty());
         QVERIFY(msgs->boxes().isEmpty());
     }

@@ -4,6 +4,7 @@
 
 #include "platform/paths/drives.h"
 #include "tests/support/fakepgplog.h"
+#include "tests/support/leftovers.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/tempprefix.h"
 
@@ -116,9 +117,9 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        QVERIFY2(msgs->unexpected().isEmpty(), qPrintable(msgs->unexpected().value(0).text));
-        msgs.reset();
+        const tavtest::Leftovers left = tavtest::takeLeftovers(msgs);
         p.reset();
+        tavtest::verifyNothingLeft(left);
     }
 
     void argumentsArriveWhole_data()

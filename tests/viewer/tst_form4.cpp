@@ -10,6 +10,7 @@
 #include "state/fixedpaths.h"
 #include "state/folderdefaults.h"
 #include "tests/support/controls.h"
+#include "tests/support/leftovers.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/tempprefix.h"
 
@@ -124,18 +125,12 @@ void TestForm4::init()
 
 void TestForm4::cleanup()
 {
-    if (m_msgs) {
-        for (const tavtest::Box &b : m_msgs->unexpected())
-            qWarning("unexpected box: %s", qPrintable(b.text));
-        QVERIFY(m_msgs->unexpected().isEmpty());
-        QCOMPARE(m_msgs->pending(), 0);
-    }
     delete m_form;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCOMPARE(tavtest::windowsLeft(true), QStringList());
-    m_msgs.reset();
+    const tavtest::Leftovers left = tavtest::takeLeftovers(m_msgs, true);
     m_prefix.reset();
     m_driveD.reset();
+    tavtest::verifyNothingLeft(left);
 }
 
 Form4 *TestForm4::open()
@@ -192,11 +187,9 @@ void TestForm4::layout()
     QFETCH(bool, visible);
 
     m_form = new Form4;
-    QWidget *w = m_form->findChild<QWidget *>(name);
-    QVERIFY(w);
+    QWidget *w = tavtest::control(m_form.data(), name);
     QCOMPARE(w->parentWidget(), m_form.data());
-    QCOMPARE(w->geometry(), QRect(win::twips(twips.x()), win::twips(twips.y()), win::twips(twips.width()),
-                                  win::twips(twips.height())));
+    QCOMPARE(w->geometry(), tavtest::pixels(twips));
     QCOMPARE(!w->isHidden(), visible);
     if (auto *b = qobject_cast<win::CommandButton *>(w))
         QCOMPARE(b->caption(), caption);
