@@ -19,10 +19,6 @@
 namespace tav {
 namespace {
 
-const QColor Teal(0, 128, 128);
-const QColor Cyan(0, 255, 255);
-const QColor Blue(0, 0, 255);
-
 win::CommandButton *button(const char *name, const QString &caption, QWidget *parent, int left, int top,
                            int width, int height)
 {
@@ -50,7 +46,7 @@ void keepOwnColours(QWidget *control)
 // The two labels: blue text on the label's own face, a single-line border, centred.
 void styleTitleLabel(QWidget *label)
 {
-    win::setForeColor(label, Blue);
+    win::setForeColor(label, win::Blue);
     label->setAutoFillBackground(true);
 }
 
@@ -61,8 +57,8 @@ Form1::Form1(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("ORV & VALTERA - TELA 01"));
     win::setTwipsGeometry(this, 192, 1416, 7512, 5424);
-    win::setBackColor(this, Teal);
-    win::setForeColor(this, Cyan);
+    win::setBackColor(this, win::Teal);
+    win::setForeColor(this, win::Cyan);
     createControls();
     setFocusOrder();
     connectHelpTopics();

@@ -17,9 +17,6 @@ namespace tav {
 
 namespace {
 
-const QColor DarkYellow(192, 192, 0);
-const QColor Blue(0, 0, 255);
-
 const QString AscPattern = QStringLiteral("*.asc*");
 
 } // namespace
@@ -30,7 +27,7 @@ Form3::Form3(QWidget *parent) : QWidget(parent, Qt::Window)
     setWindowTitle(QStringLiteral("ORV & VALTERA - TELA 03"));
     setAttribute(Qt::WA_DeleteOnClose);
     win::setTwipsGeometry(this, 3168, 828, 5616, 5004);
-    win::setBackColor(this, DarkYellow);
+    win::setBackColor(this, win::DarkYellow);
     // Only the form is yellow: its buttons and lists keep their own colours.
     QPalette own = palette();
     for (const auto role : {QPalette::Base, QPalette::Button})
@@ -40,7 +37,7 @@ Form3::Form3(QWidget *parent) : QWidget(parent, Qt::Window)
     Label1 = new win::Label(QStringLiteral("Label1"), QStringLiteral("MANUTENÇÃO DE SENHAS"), this,
                             win::Border::Single, Qt::AlignHCenter);
     win::setTwipsGeometry(Label1, 600, 120, 4332, 252);
-    win::setForeColor(Label1, Blue);
+    win::setForeColor(Label1, win::Blue);
 
     Command7 =
         new win::CommandButton(QStringLiteral("Command7"), QStringLiteral("Cria nova chave/senha"), this);
@@ -66,7 +63,7 @@ Form3::Form3(QWidget *parent) : QWidget(parent, Qt::Window)
                             QStringLiteral("Selecione o diretório depois Confirme cópia"), this,
                             win::Border::Single, Qt::AlignLeft);
     win::setTwipsGeometry(Label2, 2640, 1920, 2772, 252);
-    win::setForeColor(Label2, Blue);
+    win::setForeColor(Label2, win::Blue);
     Label2->hide();
     Command3 = new win::CommandButton(QStringLiteral("Command3"), QStringLiteral("Confirma Nome"), this);
     win::setTwipsGeometry(Command3, 2640, 2160, 1572, 372);

@@ -19,6 +19,11 @@ namespace win {
 // Twips to device-independent pixels for this screen (15 twips a pixel at 96 dpi).
 int twips(int value);
 void setTwipsGeometry(QWidget *widget, int left, int top, int width, int height);
+// The classic sixteen-colour palette's entries the windows are painted in.
+inline const QColor Teal(0, 128, 128);
+inline const QColor Cyan(0, 255, 255);
+inline const QColor Blue(0, 0, 255);
+inline const QColor DarkYellow(192, 192, 0);
 void setBackColor(QWidget *widget, const QColor &color);
 void setForeColor(QWidget *widget, const QColor &color);
 // Hides a window and shows it again: one already open comes to the front, with the focus.
