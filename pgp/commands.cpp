@@ -6,6 +6,7 @@
 #include "pgp/config.h"
 #include "pgp/console.h"
 #include "pgp/gnupg.h"
+#include "pgp/gpgrun.h"
 #include "pgp/inputs.h"
 #include "pgp/keyring.h"
 #include "pgp/keyringattrs.h"
@@ -88,34 +89,10 @@ struct Session
     QString publicKeyring() const { return home + QStringLiteral("/pubring.pgp"); }
 };
 
-// GPGME relays every byte between gpg and us through pipes of 64 KiB. On a busy machine each
-// refill waits for the scheduler, and that waiting, not the copying, made a big file cost us
-// far more than a plain gpg run. Pipes of 1 MiB cut the hand-overs sixteenfold. GPGME does not
-// show us its pipes, so once an operation has made them we widen every pipe we hold.
-void widenPipes()
-{
-    DIR *dir = ::opendir("/proc/self/fd");
-    if (!dir)
-        return;
-    while (const dirent *entry = ::readdir(dir)) {
-        char *end = nullptr;
-        const long fd = std::strtol(entry->d_name, &end, 10);
-        struct stat st;
-        if (end == entry->d_name || *end != '\0' || fd == ::dirfd(dir) || ::fstat(int(fd), &st) != 0 ||
-            !S_ISFIFO(st.st_mode))
-            continue;
-        ::fcntl(int(fd), F_SETPIPE_SZ, 1 << 20);
-    }
-    ::closedir(dir);
-}
-
-// A file read by GnuPG, counted for the progress bar.
+// A file GnuPG reads, opened and checked by us.
 struct FileSource
 {
     int fd = -1;
-    qint64 done = 0;
-    bool widened = false;
-    console::ProgressBar *bar = nullptr;
 
     ~FileSource()
     {
@@ -123,36 +100,6 @@ struct FileSource
             ::close(fd);
     }
 };
-
-gpgme_ssize_t sourceRead(void *handle, void *buffer, size_t size)
-{
-    auto *src = static_cast<FileSource *>(handle);
-    if (!src->widened) {
-        src->widened = true;
-        widenPipes();
-    }
-    ssize_t n;
-    do {
-        n = ::read(src->fd, buffer, size);
-    } while (n < 0 && errno == EINTR);
-    if (n > 0) {
-        src->done += n;
-        if (src->bar)
-            src->bar->update(src->done);
-    }
-    return n;
-}
-
-gpgme_off_t sourceSeek(void *handle, gpgme_off_t offset, int whence)
-{
-    auto *src = static_cast<FileSource *>(handle);
-    const off_t at = ::lseek(src->fd, offset, whence);
-    if (at >= 0)
-        src->done = at;
-    return at;
-}
-
-gpgme_data_cbs kSourceCallbacks = {sourceRead, nullptr, sourceSeek, nullptr};
 
 bool openSource(const QString &hostPath, FileSource &src, qint64 *size, QString *error)
 {
@@ -166,21 +113,6 @@ bool openSource(const QString &hostPath, FileSource &src, qint64 *size, QString 
     }
     *size = st.st_size;
     return true;
-}
-
-GpgME::Data sourceData(FileSource &src, qint64 size, const QByteArray &storedName)
-{
-    ::lseek(src.fd, 0, SEEK_SET);
-    src.done = 0;
-    src.widened = false;
-    gpgme_data_t dh = nullptr;
-    if (gpgme_data_new_from_cbs(&dh, &kSourceCallbacks, &src) != 0)
-        return GpgME::Data::null;
-    gpgme_data_set_flag(dh, "io-buffer-size", kIoBufferSize);
-    gpgme_data_set_flag(dh, "size-hint", QByteArray::number(size).constData());
-    if (!storedName.isEmpty())
-        gpgme_data_set_file_name(dh, storedName.constData());
-    return GpgME::Data(dh);
 }
 
 GpgME::Data sinkData(int fd)
@@ -424,13 +356,12 @@ int encryptSign(const Options &o)
             return fail(error);
         s.passphrase.resetCounters();
         console::ProgressBar bar(size);
-        src.bar = &bar;
-        GpgME::Data plain = sourceData(src, size, storedName);
-        GpgME::Data cipher = sinkData(out.fd());
-        const auto [signing, encryption] = s.ctx->signAndEncrypt(recipients, plain, cipher, flags);
+        ::lseek(src.fd, 0, SEEK_SET);
+        GpgStatus seen(GpgStatus::Operation::EncryptSign);
+        const GpgME::Error err =
+            runGpg(encryptSignArguments(encryptSignRequest(recipients, *signer, flags, storedName), size),
+                   src.fd, out.fd(), size, passphrase, bar, seen);
         bar.finish();
-        src.bar = nullptr;
-        GpgME::Error err = signing.error() ? signing.error() : encryption.error();
         // A cancelled passphrase prompt can come back from GPGME without an error at all.
         if (s.passphrase.canceled() || err.isCanceled())
             return fail(QStringLiteral("cancelado; nada foi gravado"));
@@ -451,9 +382,8 @@ int encryptSign(const Options &o)
 }
 
 // Says what the signatures are; false when one of them is bad.
-bool reportSignatures(GpgME::Context &ctx, const GpgME::VerificationResult &verification)
+bool reportSignatures(GpgME::Context &ctx, const std::vector<SeenSignature> &signatures)
 {
-    const std::vector<GpgME::Signature> signatures = verification.signatures();
     if (signatures.empty()) {
         say(QStringLiteral("O arquivo não estava assinado."));
         return true;
@@ -461,19 +391,19 @@ bool reportSignatures(GpgME::Context &ctx, const GpgME::VerificationResult &veri
     // The signers' keys in one listing on this context: a look-up of its own (GPGME's key())
     // would open a second context and start gpg twice more.
     QStringList fingerprints;
-    for (const GpgME::Signature &sig : signatures) {
-        if (sig.fingerprint() && *sig.fingerprint())
-            fingerprints << utf8(sig.fingerprint());
+    for (const SeenSignature &sig : signatures) {
+        if (!sig.fingerprint.isEmpty())
+            fingerprints << QString::fromLatin1(sig.fingerprint);
     }
     QString listError;
     const std::vector<GpgME::Key> signerKeys = fingerprints.isEmpty()
                                                    ? std::vector<GpgME::Key>()
                                                    : listKeys(ctx, KeySet::Public, &listError, fingerprints);
     bool allGood = true;
-    for (const GpgME::Signature &sig : signatures) {
-        const QString fpr = utf8(sig.fingerprint());
-        const QString when = QDateTime::fromSecsSinceEpoch(qint64(sig.creationTime()))
-                                 .toString(QStringLiteral("yyyy/MM/dd hh:mm"));
+    for (const SeenSignature &sig : signatures) {
+        const QString fpr = QString::fromLatin1(sig.fingerprint);
+        const QString when =
+            QDateTime::fromSecsSinceEpoch(sig.created).toString(QStringLiteral("yyyy/MM/dd hh:mm"));
         // A key gpg does not have is known by its ID.
         const auto key = std::find_if(signerKeys.cbegin(), signerKeys.cend(), [&](const GpgME::Key &k) {
             for (const GpgME::Subkey &sub : k.subkeys()) {
@@ -485,10 +415,10 @@ bool reportSignatures(GpgME::Context &ctx, const GpgME::VerificationResult &veri
         const QString who = key == signerKeys.cend() || key->numUserIDs() == 0
                                 ? QStringLiteral("0x") + fpr.right(8)
                                 : utf8(key->userID(0).id());
-        switch (sig.status().code()) {
+        switch (sig.status) {
         case GPG_ERR_NO_ERROR:
             say(QStringLiteral("Assinatura correta de \"%1\", feita em %2.").arg(printableUserId(who), when));
-            if (sig.validity() < GpgME::Signature::Full)
+            if (sig.validity < GpgME::Signature::Full)
                 say(QStringLiteral("ATENÇÃO: a chave que assinou não está certificada."));
             break;
         case GPG_ERR_BAD_SIGNATURE:
@@ -505,7 +435,7 @@ bool reportSignatures(GpgME::Context &ctx, const GpgME::VerificationResult &veri
             break;
         default:
             say(QStringLiteral("Assinatura de \"%1\" com problema: %2.")
-                    .arg(printableUserId(who), reason(sig.status())));
+                    .arg(printableUserId(who), reason(GpgME::Error::fromCode(sig.status))));
             break;
         }
     }
@@ -530,20 +460,17 @@ int decrypt(const Options &o)
     BesideFile out(folder);
     if (!out.open(&error))
         return fail(error);
-    GpgME::DecryptionResult decryption;
-    GpgME::VerificationResult verification;
+    GpgStatus seen(GpgStatus::Operation::Decrypt);
     for (int attempt = 1;; ++attempt) {
         if (!out.reset(&error))
             return fail(error);
         s.passphrase.resetCounters();
         console::ProgressBar bar(size);
-        src.bar = &bar;
-        GpgME::Data cipher = sourceData(src, size, {});
-        GpgME::Data plain = sinkData(out.fd());
-        std::tie(decryption, verification) = s.ctx->decryptAndVerify(cipher, plain);
+        ::lseek(src.fd, 0, SEEK_SET);
+        seen = GpgStatus(GpgStatus::Operation::Decrypt);
+        const GpgME::Error err =
+            runGpg(decryptArguments(size), src.fd, out.fd(), size, s.passphrase, bar, seen);
         bar.finish();
-        src.bar = nullptr;
-        const GpgME::Error err = decryption.error();
         // A cancelled passphrase prompt can come back from GPGME without an error at all,
         // with nothing decrypted.
         if (s.passphrase.canceled() || err.isCanceled())
@@ -559,10 +486,10 @@ int decrypt(const Options &o)
         return fail(QStringLiteral("não foi possível decifrar: %1; nada foi gravado")
                         .arg(reasonText(err, Doing::Decrypting)));
     }
-    if (!reportSignatures(*s.ctx, verification))
+    if (!reportSignatures(*s.ctx, seen.signatures()))
         return fail(QStringLiteral("o arquivo decifrado não foi gravado, porque a assinatura não confere"));
 
-    QString name = outputName(storedNameText(QByteArray(decryption.fileName())), o.source);
+    QString name = outputName(storedNameText(seen.storedName()), o.source);
     if (sameFile(message, folder + QLatin1Char('/') + name))
         name += QStringLiteral(".dec");
     const QString target = folder + QLatin1Char('/') + name;
