@@ -22,13 +22,9 @@
 #include "platform/paths/drives.h"
 
 #include <gpgme++/data.h>
-#include <gpgme++/decryptionresult.h>
-#include <gpgme++/encryptionresult.h>
 #include <gpgme++/error.h>
 #include <gpgme++/importresult.h>
 #include <gpgme++/keygenerationresult.h>
-#include <gpgme++/signingresult.h>
-#include <gpgme++/verificationresult.h>
 #include <gpgme.h>
 
 #include <QDateTime>
@@ -38,7 +34,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -362,7 +357,7 @@ int encryptSign(const Options &o)
             runGpg(encryptSignArguments(encryptSignRequest(recipients, *signer, flags, storedName), size),
                    src.fd, out.fd(), size, passphrase, bar, seen);
         bar.finish();
-        // A cancelled passphrase prompt can come back from GPGME without an error at all.
+        // The prompt knows it was cancelled even when gpg, stopped, said nothing of it.
         if (s.passphrase.canceled() || err.isCanceled())
             return fail(QStringLiteral("cancelado; nada foi gravado"));
         if (!err)
@@ -471,8 +466,7 @@ int decrypt(const Options &o)
         const GpgME::Error err =
             runGpg(decryptArguments(size), src.fd, out.fd(), size, s.passphrase, bar, seen);
         bar.finish();
-        // A cancelled passphrase prompt can come back from GPGME without an error at all,
-        // with nothing decrypted.
+        // The prompt knows it was cancelled even when gpg, stopped, said nothing of it.
         if (s.passphrase.canceled() || err.isCanceled())
             return fail(QStringLiteral("cancelado; nada foi gravado"));
         if (!err)
