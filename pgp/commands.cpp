@@ -354,7 +354,8 @@ int encryptSign(const Options &o)
         ::lseek(src.fd, 0, SEEK_SET);
         GpgStatus seen(GpgStatus::Operation::EncryptSign);
         const GpgME::Error err =
-            runGpg(encryptSignArguments(encryptSignRequest(recipients, *signer, flags, storedName), size),
+            runGpg(encryptSignArguments(encryptSignRequest(recipients, *signer, flags, storedName), size,
+                                        bar.shown()),
                    src.fd, out.fd(), size, passphrase, bar, seen);
         bar.finish();
         // The prompt knows it was cancelled even when gpg, stopped, said nothing of it.
@@ -464,7 +465,7 @@ int decrypt(const Options &o)
         ::lseek(src.fd, 0, SEEK_SET);
         seen = GpgStatus(GpgStatus::Operation::Decrypt);
         const GpgME::Error err =
-            runGpg(decryptArguments(size), src.fd, out.fd(), size, s.passphrase, bar, seen);
+            runGpg(decryptArguments(size, bar.shown()), src.fd, out.fd(), size, s.passphrase, bar, seen);
         bar.finish();
         // The prompt knows it was cancelled even when gpg, stopped, said nothing of it.
         if (s.passphrase.canceled() || err.isCanceled())

@@ -28,24 +28,22 @@ constexpr int kOutputFd = 6;
 
 // What GPGME gives every gpg it runs, and what we need besides: no terminal, no question that
 // is not ours, the files as descriptors.
-QList<QByteArray> commonArguments(qint64 inputSize)
+QList<QByteArray> commonArguments(qint64 inputSize, bool progress)
 {
-    return {"--batch",
-            "--no-tty",
-            "--enable-special-filenames",
-            "--pinentry-mode=loopback",
-            "--disable-dirmngr",
-            "--no-sk-comments",
-            "--charset",
-            "utf8",
-            "--enable-progress-filter",
-            "--exit-on-status-write-error",
-            "--status-fd",
-            QByteArray::number(kStatusFd),
-            "--command-fd",
-            QByteArray::number(kCommandFd),
-            "--input-size-hint",
-            QByteArray::number(inputSize)};
+    QList<QByteArray> args{"--batch",
+                           "--no-tty",
+                           "--enable-special-filenames",
+                           "--pinentry-mode=loopback",
+                           "--disable-dirmngr",
+                           "--no-sk-comments",
+                           "--charset",
+                           "utf8"};
+    if (progress)
+        args << "--enable-progress-filter";
+    args << "--exit-on-status-write-error"
+         << "--status-fd" << QByteArray::number(kStatusFd) << "--command-fd" << QByteArray::number(kCommandFd)
+         << "--input-size-hint" << QByteArray::number(inputSize);
+    return args;
 }
 
 QByteArray special(int fd)
@@ -114,15 +112,15 @@ EncryptSignRequest encryptSignRequest(const std::vector<GpgME::Key> &recipients,
     return request;
 }
 
-QList<QByteArray> decryptArguments(qint64 inputSize)
+QList<QByteArray> decryptArguments(qint64 inputSize, bool progress)
 {
-    return commonArguments(inputSize) +
+    return commonArguments(inputSize, progress) +
            QList<QByteArray>{"--decrypt", "--output", special(kOutputFd), "--", special(kInputFd)};
 }
 
-QList<QByteArray> encryptSignArguments(const EncryptSignRequest &request, qint64 inputSize)
+QList<QByteArray> encryptSignArguments(const EncryptSignRequest &request, qint64 inputSize, bool progress)
 {
-    QList<QByteArray> args = commonArguments(inputSize);
+    QList<QByteArray> args = commonArguments(inputSize, progress);
     args << "--encrypt"
          << "--sign";
     if (!request.compress)

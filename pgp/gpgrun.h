@@ -34,9 +34,10 @@ EncryptSignRequest encryptSignRequest(const std::vector<GpgME::Key> &recipients,
                                       GpgME::Context::EncryptionFlags flags, const QByteArray &storedName);
 
 // The arguments after the program name. gpg gets its status descriptor as 3, its command
-// descriptor as 4, the input as 5 and the output as 6.
-QList<QByteArray> decryptArguments(qint64 inputSize);
-QList<QByteArray> encryptSignArguments(const EncryptSignRequest &request, qint64 inputSize);
+// descriptor as 4, the input as 5 and the output as 6. Only with progress does gpg count the
+// bytes for a progress bar, which costs it a copy of all of them.
+QList<QByteArray> decryptArguments(qint64 inputSize, bool progress);
+QList<QByteArray> encryptSignArguments(const EncryptSignRequest &request, qint64 inputSize, bool progress);
 
 // One gpg run over input (from its current offset) into output: the gpg GPGME uses, with the home
 // GPGME uses (GNUPGHOME). Its questions for a passphrase go to passphrase, as GPGME would put

@@ -244,46 +244,52 @@ private Q_SLOTS:
                                        "4",
                                        "--input-size-hint",
                                        "1234"};
-        QTest::newRow("-p") << decryptArguments(1234)
+        QTest::newRow("-p") << decryptArguments(1234, true)
                             << common + QList<QByteArray>{"--decrypt", "--output", "-&6", "--", "-&5"};
+        // No bar on the terminal: gpg need not count the bytes.
+        QList<QByteArray> quiet = common;
+        quiet.removeOne("--enable-progress-filter");
+        QTest::newRow("-p, nothing to show progress on")
+            << decryptArguments(1234, false)
+            << quiet + QList<QByteArray>{"--decrypt", "--output", "-&6", "--", "-&5"};
 
         EncryptSignRequest r;
         r.recipients = {"AAAA", "BBBB"};
         r.signer = "BBBB";
         r.storedName = "carta -r x.doc";
         QTest::newRow("-es, to the partner and ourselves")
-            << encryptSignArguments(r, 1234) << common + QList<QByteArray>{"--encrypt",
-                                                                           "--sign",
-                                                                           "-r",
-                                                                           "AAAA",
-                                                                           "-r",
-                                                                           "BBBB",
-                                                                           "-u",
-                                                                           "BBBB",
-                                                                           "--output",
-                                                                           "-&6",
-                                                                           "--set-filename",
-                                                                           "carta -r x.doc",
-                                                                           "--",
-                                                                           "-&5"};
+            << encryptSignArguments(r, 1234, true) << common + QList<QByteArray>{"--encrypt",
+                                                                                 "--sign",
+                                                                                 "-r",
+                                                                                 "AAAA",
+                                                                                 "-r",
+                                                                                 "BBBB",
+                                                                                 "-u",
+                                                                                 "BBBB",
+                                                                                 "--output",
+                                                                                 "-&6",
+                                                                                 "--set-filename",
+                                                                                 "carta -r x.doc",
+                                                                                 "--",
+                                                                                 "-&5"};
         r.recipients = {"AAAA"};
         r.alwaysTrust = true;
         r.compress = false;
         QTest::newRow("-es, uncertified key accepted, incompressible source")
-            << encryptSignArguments(r, 1234) << common + QList<QByteArray>{"--encrypt",
-                                                                           "--sign",
-                                                                           "--compress-algo=none",
-                                                                           "--always-trust",
-                                                                           "-r",
-                                                                           "AAAA",
-                                                                           "-u",
-                                                                           "BBBB",
-                                                                           "--output",
-                                                                           "-&6",
-                                                                           "--set-filename",
-                                                                           "carta -r x.doc",
-                                                                           "--",
-                                                                           "-&5"};
+            << encryptSignArguments(r, 1234, true) << common + QList<QByteArray>{"--encrypt",
+                                                                                 "--sign",
+                                                                                 "--compress-algo=none",
+                                                                                 "--always-trust",
+                                                                                 "-r",
+                                                                                 "AAAA",
+                                                                                 "-u",
+                                                                                 "BBBB",
+                                                                                 "--output",
+                                                                                 "-&6",
+                                                                                 "--set-filename",
+                                                                                 "carta -r x.doc",
+                                                                                 "--",
+                                                                                 "-&5"};
     }
 
     void arguments()
