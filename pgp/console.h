@@ -64,6 +64,8 @@ public:
     ~ProgressBar();
     void update(qint64 done);
     void finish();
+    // Whether the bar is on the terminal at all (a long file, a terminal to show it on).
+    bool shown() const { return enabled_; }
 
 private:
     qint64 total_;

@@ -6,6 +6,7 @@
 #include "pgp/console.h"
 #include "pgp/gnupg.h"
 #include "pgp/gpgmedata.h"
+#include "pgp/gpgrun.h"
 #include "pgp/listing.h"
 #include "pgp/names.h"
 #include "pgp/passphrasetries.h"
@@ -14,11 +15,6 @@
 #include "pgp/terminaltext.h"
 #include "pgp/unlock.h"
 
-#include <gpgme++/data.h>
-#include <gpgme++/decryptionresult.h>
-#include <gpgme++/encryptionresult.h>
-#include <gpgme++/signingresult.h>
-#include <gpgme++/verificationresult.h>
 #include <gpgme.h>
 
 #include <QDateTime>
@@ -30,6 +26,7 @@
 #include <functional>
 #include <iterator>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace pgpcmd {
 namespace {
@@ -70,13 +67,14 @@ int nothingWritten(PassphraseOutcome outcome, const QString &failed)
     return fail(failed);
 }
 
-// One pass of the data through GnuPG: from the file read into the file written.
-using DataPass = std::function<GpgME::Error(GpgME::Data &input, GpgME::Data &output)>;
+// One pass of the data through GnuPG: from the file read, at its start, into the file written,
+// shown on bar.
+using DataPass = std::function<GpgME::Error(int input, int output, console::ProgressBar &bar)>;
 
 // The data phase of -es and -p: pass runs from the start of the input into an emptied out,
 // shown on the progress bar, and again after a wrong passphrase. 0, or the exit status after
 // saying why nothing was written; failed words an error other than the passphrase.
-int passData(OpenedInput &in, BesideFile &out, const QByteArray &storedName, const DataPass &pass,
+int passData(OpenedInput &in, BesideFile &out, const DataPass &pass,
              const std::function<QString(const GpgME::Error &)> &failed)
 {
     QString error;
@@ -84,12 +82,9 @@ int passData(OpenedInput &in, BesideFile &out, const QByteArray &storedName, con
         if (!out.reset(&error))
             return std::nullopt;
         console::ProgressBar bar(in.size);
-        in.source.bar = &bar;
-        GpgME::Data input = sourceData(in.source, in.size, storedName);
-        GpgME::Data output = sinkData(out.fd());
-        const GpgME::Error err = pass(input, output);
+        ::lseek(in.source.fd, 0, SEEK_SET);
+        const GpgME::Error err = pass(in.source.fd, out.fd(), bar);
         bar.finish();
-        in.source.bar = nullptr;
         return err;
     };
     const WrongPassphraseTest wrong = [&](const GpgME::Error &err) {
@@ -138,9 +133,8 @@ std::vector<GpgME::Key> withSelf(const GpgME::Key &recipient, const GpgME::Key &
 }
 
 // Says what the signatures are; false when one of them is bad.
-bool reportSignatures(GpgME::Context &ctx, const GpgME::VerificationResult &verification)
+bool reportSignatures(GpgME::Context &ctx, const std::vector<SeenSignature> &signatures)
 {
-    const std::vector<GpgME::Signature> signatures = verification.signatures();
     if (signatures.empty()) {
         say(QStringLiteral("O arquivo não estava assinado."));
         return true;
@@ -148,19 +142,19 @@ bool reportSignatures(GpgME::Context &ctx, const GpgME::VerificationResult &veri
     // The signers' keys in one listing on this context: a look-up of its own (GPGME's key())
     // would open a second context and start gpg twice more.
     QStringList fingerprints;
-    for (const GpgME::Signature &sig : signatures) {
-        if (sig.fingerprint() && *sig.fingerprint())
-            fingerprints << utf8(sig.fingerprint());
+    for (const SeenSignature &sig : signatures) {
+        if (!sig.fingerprint.isEmpty())
+            fingerprints << QString::fromLatin1(sig.fingerprint);
     }
     QString listError;
     const std::vector<GpgME::Key> signerKeys = fingerprints.isEmpty()
                                                    ? std::vector<GpgME::Key>()
                                                    : listKeys(ctx, KeySet::Public, &listError, fingerprints);
     bool allGood = true;
-    for (const GpgME::Signature &sig : signatures) {
-        const QString fpr = utf8(sig.fingerprint());
-        const QString when = QDateTime::fromSecsSinceEpoch(qint64(sig.creationTime()))
-                                 .toString(QStringLiteral("yyyy/MM/dd hh:mm"));
+    for (const SeenSignature &sig : signatures) {
+        const QString fpr = QString::fromLatin1(sig.fingerprint);
+        const QString when =
+            QDateTime::fromSecsSinceEpoch(sig.created).toString(QStringLiteral("yyyy/MM/dd hh:mm"));
         // A key gpg does not have is known by its ID.
         const auto key = std::find_if(signerKeys.cbegin(), signerKeys.cend(), [&](const GpgME::Key &k) {
             for (const GpgME::Subkey &sub : k.subkeys()) {
@@ -172,10 +166,10 @@ bool reportSignatures(GpgME::Context &ctx, const GpgME::VerificationResult &veri
         const QString who = key == signerKeys.cend() || key->numUserIDs() == 0
                                 ? QStringLiteral("0x") + fpr.right(8)
                                 : utf8(key->userID(0).id());
-        switch (sig.status().code()) {
+        switch (sig.status) {
         case GPG_ERR_NO_ERROR:
             say(QStringLiteral("Assinatura correta de \"%1\", feita em %2.").arg(printableUserId(who), when));
-            if (sig.validity() < GpgME::Signature::Full)
+            if (sig.validity < GpgME::Signature::Full)
                 say(QStringLiteral("ATENÇÃO: a chave que assinou não está certificada."));
             break;
         case GPG_ERR_BAD_SIGNATURE:
@@ -192,7 +186,7 @@ bool reportSignatures(GpgME::Context &ctx, const GpgME::VerificationResult &veri
             break;
         default:
             say(QStringLiteral("Assinatura de \"%1\" com problema: %2.")
-                    .arg(printableUserId(who), reason(sig.status())));
+                    .arg(printableUserId(who), reason(GpgME::Error::fromCode(sig.status))));
             break;
         }
     }
@@ -285,14 +279,16 @@ int encryptSign(const Options &o)
         return fail(error);
     const QByteArray storedName = QFileInfo(source).fileName().toUtf8();
 
-    const DataPass signAndEncrypt = [&](GpgME::Data &plain, GpgME::Data &cipher) {
-        const auto [signing, encryption] = s.ctx->signAndEncrypt(recipients, plain, cipher, flags);
-        return signing.error() ? signing.error() : encryption.error();
+    const EncryptSignRequest request = encryptSignRequest(recipients, *signer, flags, storedName);
+    const DataPass signAndEncrypt = [&](int plain, int cipher, console::ProgressBar &bar) {
+        GpgStatus seen(GpgStatus::Operation::EncryptSign);
+        return runGpg(encryptSignArguments(request, in.size, bar.shown()), plain, cipher, in.size, passphrase,
+                      bar, seen);
     };
     const auto failure = [](const GpgME::Error &err) {
         return QStringLiteral("não foi possível cifrar: %1; nada foi gravado").arg(reason(err));
     };
-    if (const int status = passData(in, out, storedName, signAndEncrypt, failure))
+    if (const int status = passData(in, out, signAndEncrypt, failure))
         return status;
     if (!out.commit(target, &error))
         return fail(error);
@@ -313,22 +309,22 @@ int decrypt(const Options &o)
     BesideFile out(folder);
     if (!out.open(&error))
         return fail(error);
-    GpgME::DecryptionResult decryption;
-    GpgME::VerificationResult verification;
-    const DataPass decryptAndVerify = [&](GpgME::Data &cipher, GpgME::Data &plain) {
-        std::tie(decryption, verification) = s.ctx->decryptAndVerify(cipher, plain);
-        return decryption.error();
+    GpgStatus seen(GpgStatus::Operation::Decrypt);
+    const DataPass decryptAndVerify = [&](int cipher, int plain, console::ProgressBar &bar) {
+        seen = GpgStatus(GpgStatus::Operation::Decrypt);
+        return runGpg(decryptArguments(in.size, bar.shown()), cipher, plain, in.size, s.passphrase, bar,
+                      seen);
     };
     const auto failure = [](const GpgME::Error &err) {
         return QStringLiteral("não foi possível decifrar: %1; nada foi gravado")
             .arg(reasonText(err, Doing::Decrypting));
     };
-    if (const int status = passData(in, out, {}, decryptAndVerify, failure))
+    if (const int status = passData(in, out, decryptAndVerify, failure))
         return status;
-    if (!reportSignatures(*s.ctx, verification))
+    if (!reportSignatures(*s.ctx, seen.signatures()))
         return fail(QStringLiteral("o arquivo decifrado não foi gravado, porque a assinatura não confere"));
 
-    QString name = outputName(storedNameText(QByteArray(decryption.fileName())), o.source);
+    QString name = outputName(storedNameText(seen.storedName()), o.source);
     if (sameFile(message, folder + QLatin1Char('/') + name))
         name += QStringLiteral(".dec");
     const QString target = folder + QLatin1Char('/') + name;

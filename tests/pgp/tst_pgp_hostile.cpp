@@ -34,6 +34,17 @@ const QString kBruno = "Bruno Lima <bruno@y.com>";
 const QString kCaio = "Caio Prado <caio@x.com.br>";
 const QByteArray kCaioPass = "senha do Caio";
 
+// What a running command writes to standard error up to text, or up to its end.
+QByteArray errorUntil(QProcess &run, const QByteArray &text)
+{
+    QByteArray err;
+    while (!err.contains(text) && run.state() == QProcess::Running) {
+        run.waitForReadyRead(60000);
+        err += run.readAllStandardError();
+    }
+    return err;
+}
+
 } // namespace
 
 class TestPgpHostile : public QObject
@@ -54,6 +65,7 @@ private Q_SLOTS:
     void controlsInNames();
     void sameUserIdTwice();
     void passphraseWipedNoCoreDump();
+    void gpgReadsTheFiles();
     void hostHomeMakesNoPrefix();
     void foreignPrefixRefused();
     void killedRunLeftover_data();
@@ -318,11 +330,7 @@ void TestPgpHostile::passphraseWipedNoCoreDump()
     startWithoutCachedPassphrase(run, {"-p", "../para-caio.pgp"}, folder);
     QVERIFY(run.waitForStarted());
     run.write(kCaioPass + "\n");
-    QByteArray err;
-    while (!err.contains("Substituir") && run.state() == QProcess::Running) {
-        run.waitForReadyRead(60000);
-        err += run.readAllStandardError();
-    }
+    const QByteArray err = errorUntil(run, "Substituir");
     QVERIFY2(err.contains("Substituir"), err.constData());
     const QString proc = QStringLiteral("/proc/%1").arg(run.processId());
 
@@ -363,6 +371,50 @@ void TestPgpHostile::passphraseWipedNoCoreDump()
     if (!canRead)
         QSKIP("the memory of the command cannot be read here (ptrace not allowed)");
     QCOMPARE(copies, 0);
+}
+
+void TestPgpHostile::gpgReadsTheFiles()
+{
+    // Stopped at the passphrase question, the gpg that decrypts is our child and holds the
+    // message and the temporary file beside the target themselves: no byte goes through us. (A
+    // message bigger than gpg's buffers, so that gpg still holds it while it waits.)
+    const QString folder = m_work + "/direto";
+    QDir(folder).removeRecursively();
+    QVERIFY(QDir().mkpath(folder + "/grande"));
+    QByteArray content(4 << 20, Qt::Uninitialized);
+    for (qsizetype i = 0; i < content.size(); ++i)
+        content[i] = char((i * 2654435761u) >> 13);
+    QVERIFY(writeFile(folder + "/grande.bin", content));
+    const QString message = folder + "/grande.pgp";
+    const Result e = gpg(m_home.path(), {"--trust-model", "always", "-z", "0", "--output", message,
+                                         "--encrypt", "--recipient", kCaio, folder + "/grande.bin"});
+    QVERIFY2(e.code == 0, e.err.constData());
+
+    QProcess run;
+    startWithoutCachedPassphrase(run, {"-p", "../grande.pgp"}, folder + "/grande");
+    QVERIFY(run.waitForStarted());
+    const QByteArray err = errorUntil(run, "Senha");
+    QVERIFY2(err.contains("Senha"), err.constData());
+    QStringList held;
+    for (const QString &pid : QDir("/proc").entryList(QDir::Dirs)) {
+        const QList<QByteArray> stat = readFile("/proc/" + pid + "/stat").split(')').value(1).split(' ');
+        // After the command name: state, then the parent's ID.
+        if (stat.value(2).toLongLong() != run.processId())
+            continue;
+        const QDir fds("/proc/" + pid + "/fd");
+        for (const QString &fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+            held << QFile::symLinkTarget(fds.filePath(fd));
+    }
+    run.write(kCaioPass + "\n");
+    run.closeWriteChannel();
+    QVERIFY(run.waitForFinished(60000));
+    QCOMPARE(run.exitCode(), 0);
+    QVERIFY2(held.contains(QFileInfo(message).canonicalFilePath()), qPrintable(held.join(" ")));
+    const QStringList temporary =
+        held.filter(QFileInfo(folder + "/grande").canonicalFilePath() + "/.pgp-tmp-");
+    QVERIFY2(temporary.size() == 1, qPrintable(held.join(" ")));
+    QCOMPARE(readFile(folder + "/grande/grande.bin"), content);
+    QVERIFY(!QFileInfo::exists(temporary.first()));
 }
 
 void TestPgpHostile::hostHomeMakesNoPrefix()
@@ -418,11 +470,7 @@ void TestPgpHostile::killedRunLeftover()
     QProcess run;
     startWithoutCachedPassphrase(run, args, folder);
     QVERIFY(run.waitForStarted());
-    QByteArray err;
-    while (!err.contains("Senha") && run.state() == QProcess::Running) {
-        run.waitForReadyRead(60000);
-        err += run.readAllStandardError();
-    }
+    const QByteArray err = errorUntil(run, "Senha");
     QVERIFY2(err.contains("Senha"), err.constData());
     ::kill(pid_t(run.processId()), SIGKILL);
     QVERIFY(run.waitForFinished(60000));

@@ -1,0 +1,230 @@
+#include "pgp/gpgrun.h"
+
+#include <gpgme++/engineinfo.h>
+#include <gpgme++/global.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace pgpcmd {
+namespace {
+
+constexpr int kStatusFd = 3;
+constexpr int kCommandFd = 4;
+constexpr int kInputFd = 5;
+constexpr int kOutputFd = 6;
+
+// What GPGME gives every gpg it runs, and what we need besides: no terminal, no question that
+// is not ours, the files as descriptors.
+QList<QByteArray> commonArguments(qint64 inputSize, bool progress)
+{
+    QList<QByteArray> args{"--batch",
+                           "--no-tty",
+                           "--enable-special-filenames",
+                           "--pinentry-mode=loopback",
+                           "--disable-dirmngr",
+                           "--no-sk-comments",
+                           "--charset",
+                           "utf8"};
+    if (progress)
+        args << "--enable-progress-filter";
+    args << "--exit-on-status-write-error"
+         << "--status-fd" << QByteArray::number(kStatusFd) << "--command-fd" << QByteArray::number(kCommandFd)
+         << "--input-size-hint" << QByteArray::number(inputSize);
+    return args;
+}
+
+QByteArray special(int fd)
+{
+    return "-&" + QByteArray::number(fd);
+}
+
+void closeFd(int &fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+bool sendAll(int fd, const char *data, size_t size)
+{
+    while (size > 0) {
+        // MSG_NOSIGNAL: a gpg that is gone is an outcome, not a reason for us to die.
+        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+// Answers gpg's question on the command descriptor; false when the passphrase was not given.
+bool answer(int commandFd, GpgStatus &seen, GpgME::PassphraseProvider &passphrase)
+{
+    const bool wantsPassphrase = seen.questionIsHidden() && seen.question() == "passphrase.enter";
+    seen.answered();
+    if (!wantsPassphrase) {
+        // Nothing else is ours to answer: an empty line is gpg's "no".
+        sendAll(commandFd, "\n", 1);
+        return true;
+    }
+    bool canceled = false;
+    char *secret = passphrase.getPassphrase(seen.userIdHint().constData(), "", false, canceled);
+    if (canceled || !secret) {
+        std::free(secret);
+        return false;
+    }
+    const size_t length = std::strlen(secret);
+    sendAll(commandFd, secret, length);
+    sendAll(commandFd, "\n", 1);
+    ::explicit_bzero(secret, length);
+    std::free(secret);
+    return true;
+}
+
+} // namespace
+
+EncryptSignRequest encryptSignRequest(const std::vector<GpgME::Key> &recipients, const GpgME::Key &signer,
+                                      GpgME::Context::EncryptionFlags flags, const QByteArray &storedName)
+{
+    EncryptSignRequest request;
+    for (const GpgME::Key &key : recipients)
+        request.recipients << QByteArray(key.primaryFingerprint());
+    request.signer = signer.primaryFingerprint();
+    request.storedName = storedName;
+    request.alwaysTrust = flags & GpgME::Context::AlwaysTrust;
+    request.compress = !(flags & GpgME::Context::NoCompress);
+    return request;
+}
+
+QList<QByteArray> decryptArguments(qint64 inputSize, bool progress)
+{
+    return commonArguments(inputSize, progress) +
+           QList<QByteArray>{"--decrypt", "--output", special(kOutputFd), "--", special(kInputFd)};
+}
+
+QList<QByteArray> encryptSignArguments(const EncryptSignRequest &request, qint64 inputSize, bool progress)
+{
+    QList<QByteArray> args = commonArguments(inputSize, progress);
+    args << "--encrypt"
+         << "--sign";
+    if (!request.compress)
+        args << "--compress-algo=none";
+    if (request.alwaysTrust)
+        args << "--always-trust";
+    for (const QByteArray &recipient : request.recipients)
+        args << "-r" << recipient;
+    args << "-u" << request.signer << "--output" << special(kOutputFd);
+    if (!request.storedName.isEmpty())
+        args << "--set-filename" << request.storedName;
+    args << "--" << special(kInputFd);
+    return args;
+}
+
+GpgME::Error runGpg(const QList<QByteArray> &arguments, int input, int output, qint64 inputSize,
+                    GpgME::PassphraseProvider &passphrase, console::ProgressBar &bar, GpgStatus &seen)
+{
+    const GpgME::EngineInfo engine = GpgME::engineInfo(GpgME::GpgEngine);
+    if (engine.isNull() || !engine.fileName())
+        return GpgME::Error::fromCode(GPG_ERR_INV_ENGINE);
+    const QByteArray program = engine.fileName();
+
+    int status[2] = {-1, -1};
+    int command[2] = {-1, -1};
+    if (::pipe2(status, O_CLOEXEC) != 0)
+        return GpgME::Error::fromSystemError();
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, command) != 0) {
+        const GpgME::Error err = GpgME::Error::fromSystemError();
+        closeFd(status[0]);
+        closeFd(status[1]);
+        return err;
+    }
+    // Copies numbered above gpg's own, so that no dup2 overwrites one still to be placed; all
+    // close on exec, and everything above gpg's last descriptor is closed besides.
+    std::array<int, 4> high{};
+    const std::array<int, 4> mine{status[1], command[1], input, output};
+    for (size_t i = 0; i < high.size(); ++i)
+        high[i] = ::fcntl(mine[i], F_DUPFD_CLOEXEC, 10);
+    closeFd(status[1]);
+    closeFd(command[1]);
+
+    QList<QByteArray> args{"gpg"};
+    args += arguments;
+    std::vector<char *> argv;
+    for (QByteArray &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const std::array<int, 4> theirs{kStatusFd, kCommandFd, kInputFd, kOutputFd};
+    for (size_t i = 0; i < high.size(); ++i)
+        posix_spawn_file_actions_adddup2(&actions, high[i], theirs[i]);
+    posix_spawn_file_actions_addclosefrom_np(&actions, kOutputFd + 1);
+    pid_t pid = 0;
+    const bool dupsOk = std::all_of(high.cbegin(), high.cend(), [](int fd) { return fd >= 0; });
+    const int started =
+        dupsOk ? posix_spawn(&pid, program.constData(), &actions, nullptr, argv.data(), environ) : errno;
+    posix_spawn_file_actions_destroy(&actions);
+    for (int &fd : high)
+        closeFd(fd);
+    if (started != 0) {
+        closeFd(status[0]);
+        closeFd(command[0]);
+        errno = started;
+        return GpgME::Error::fromSystemError();
+    }
+
+    bool canceled = false;
+    QByteArray pending;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(status[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        pending.append(buffer, n);
+        qsizetype end;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            seen.feed(QByteArrayView(pending).first(end));
+            pending.remove(0, end + 1);
+            if (seen.progressTotal() > 0)
+                bar.update(
+                    qint64(double(inputSize) * double(seen.progressDone()) / double(seen.progressTotal())));
+            if (!seen.question().isEmpty() && !canceled && !answer(command[0], seen, passphrase)) {
+                // gpg waits for an answer that will not come.
+                canceled = true;
+                ::kill(pid, SIGTERM);
+            }
+        }
+    }
+    closeFd(status[0]);
+    closeFd(command[0]);
+    int wstatus = 0;
+    while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+    }
+    if (canceled)
+        return GpgME::Error::fromCode(GPG_ERR_CANCELED);
+    return seen.result(WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1);
+}
+
+} // namespace pgpcmd

@@ -1,0 +1,171 @@
+#include "pgp/gpgstatus.h"
+
+#include <QList>
+
+#include <algorithm>
+
+namespace pgpcmd {
+namespace {
+
+gpg_err_code_t codeOf(const QByteArray &number)
+{
+    bool ok = false;
+    const qulonglong value = number.toULongLong(&ok);
+    return ok ? gpg_err_code(gpg_error_t(value)) : GPG_ERR_GENERAL;
+}
+
+GpgME::Signature::Validity trustOf(QByteArrayView keyword)
+{
+    if (keyword == "TRUST_ULTIMATE")
+        return GpgME::Signature::Ultimate;
+    if (keyword == "TRUST_FULLY")
+        return GpgME::Signature::Full;
+    if (keyword == "TRUST_MARGINAL")
+        return GpgME::Signature::Marginal;
+    if (keyword == "TRUST_NEVER")
+        return GpgME::Signature::Never;
+    return GpgME::Signature::Unknown;
+}
+
+} // namespace
+
+void GpgStatus::feed(QByteArrayView line)
+{
+    constexpr QByteArrayView prefix("[GNUPG:] ");
+    if (!line.startsWith(prefix))
+        return;
+    line = line.sliced(prefix.size());
+    if (line.endsWith('\r'))
+        line.chop(1);
+    const qsizetype space = line.indexOf(' ');
+    const QByteArrayView keyword = space < 0 ? line : line.first(space);
+    const QByteArray rest = space < 0 ? QByteArray() : line.sliced(space + 1).toByteArray();
+    const QList<QByteArray> f = rest.split(' ');
+    auto field = [&](qsizetype i) { return i < f.size() ? f[i] : QByteArray(); };
+
+    if (keyword == "PROGRESS") {
+        // PROGRESS <what> <char> <cur> <total> [<units>]
+        const qint64 total = field(3).toLongLong();
+        if (total > 0) {
+            progressDone_ = field(2).toLongLong();
+            progressTotal_ = total;
+        }
+    } else if (keyword == "GET_HIDDEN" || keyword == "GET_LINE" || keyword == "GET_BOOL") {
+        question_ = field(0);
+        hidden_ = keyword == "GET_HIDDEN";
+    } else if (keyword == "USERID_HINT") {
+        userIdHint_ = rest;
+    } else if (keyword == "BAD_PASSPHRASE") {
+        badPassphrase_ = true;
+    } else if (keyword == "GOOD_PASSPHRASE") {
+        badPassphrase_ = false;
+    } else if (keyword == "ERROR") {
+        // Only a failed unlock of the session key says more than DECRYPTION_FAILED will.
+        const gpg_err_code_t code = codeOf(field(1));
+        if (field(0) == "pkdecrypt_failed" && (code == GPG_ERR_CANCELED || code == GPG_ERR_FULLY_CANCELED))
+            pkdecryptFailed_ = GPG_ERR_CANCELED;
+        else if (field(0) == "pkdecrypt_failed" && code == GPG_ERR_BAD_PASSPHRASE)
+            pkdecryptFailed_ = code;
+    } else if (keyword == "FAILURE") {
+        // gpg-exit only repeats that something failed, which the other lines tell better.
+        if (field(0) != "gpg-exit" && failure_ == GPG_ERR_NO_ERROR)
+            failure_ = codeOf(field(1));
+    } else if (keyword == "INV_RECP" || keyword == "INV_SGNR") {
+        // As GPGME tells it: the reason gpg gives is in its own log.
+        if (invalidKey_ == GPG_ERR_NO_ERROR)
+            invalidKey_ = keyword == "INV_RECP" ? GPG_ERR_UNUSABLE_PUBKEY : GPG_ERR_UNUSABLE_SECKEY;
+    } else if (keyword == "DECRYPTION_FAILED") {
+        decryptionFailed_ = true;
+    } else if (keyword == "DECRYPTION_OKAY") {
+        decryptionOkay_ = true;
+    } else if (keyword == "NO_SECKEY") {
+        noSecretKey_ = true;
+    } else if (keyword == "SIG_CREATED") {
+        signatureCreated_ = true;
+    } else if (keyword == "END_ENCRYPTION") {
+        encryptionEnded_ = true;
+    } else if (keyword == "PLAINTEXT") {
+        // PLAINTEXT <format> <timestamp> [<filename>]
+        storedName_ = field(2);
+        plaintextSeen_ = true;
+    } else {
+        signatureLine(keyword, f);
+    }
+}
+
+void GpgStatus::signatureLine(QByteArrayView keyword, const QList<QByteArray> &f)
+{
+    auto field = [&](qsizetype i) { return i < f.size() ? f[i] : QByteArray(); };
+    // NEWSIG opens a signature; a verdict without one (older gpg) opens its own.
+    auto verdict = [&](gpg_err_code_t status) {
+        if (signatures_.empty() || !openedByNewsig_)
+            signatures_.emplace_back();
+        openedByNewsig_ = false;
+        SeenSignature &sig = signatures_.back();
+        sig.status = status;
+        sig.fingerprint = field(0);
+        return &sig;
+    };
+    if (keyword == "NEWSIG") {
+        signatures_.emplace_back();
+        openedByNewsig_ = true;
+    } else if (keyword == "GOODSIG") {
+        verdict(GPG_ERR_NO_ERROR);
+    } else if (keyword == "EXPSIG") {
+        verdict(GPG_ERR_SIG_EXPIRED);
+    } else if (keyword == "EXPKEYSIG") {
+        verdict(GPG_ERR_KEY_EXPIRED);
+    } else if (keyword == "REVKEYSIG") {
+        verdict(GPG_ERR_CERT_REVOKED);
+    } else if (keyword == "BADSIG") {
+        verdict(GPG_ERR_BAD_SIGNATURE);
+    } else if (keyword == "ERRSIG") {
+        // ERRSIG <keyid> <pkalgo> <hashalgo> <class> <time> <rc> [<fpr>]
+        const QByteArray rc = field(5);
+        SeenSignature *sig = verdict(rc == "9"   ? GPG_ERR_NO_PUBKEY
+                                     : rc == "4" ? GPG_ERR_UNSUPPORTED_ALGORITHM
+                                                 : GPG_ERR_GENERAL);
+        sig->created = field(4).toLongLong();
+        if (!field(6).isEmpty() && field(6) != "-")
+            sig->fingerprint = field(6);
+    } else if (keyword == "VALIDSIG" && !signatures_.empty()) {
+        // VALIDSIG <fpr> <date> <timestamp> ...
+        signatures_.back().fingerprint = field(0);
+        signatures_.back().created = field(2).toLongLong();
+    } else if (keyword.startsWith("TRUST_") && !signatures_.empty()) {
+        signatures_.back().validity = trustOf(keyword);
+    }
+}
+
+GpgME::Error GpgStatus::result(int exitCode) const
+{
+    auto error = [](gpg_err_code_t code) { return GpgME::Error::fromCode(code); };
+    if (badPassphrase_)
+        return error(GPG_ERR_BAD_PASSPHRASE);
+    if (operation_ == Operation::Decrypt) {
+        // As GPGME weighs them: why the session key failed, then whose key was missing.
+        if (decryptionFailed_ && pkdecryptFailed_ != GPG_ERR_NO_ERROR)
+            return error(pkdecryptFailed_);
+        if (decryptionFailed_)
+            return error(noSecretKey_ ? GPG_ERR_NO_SECKEY : GPG_ERR_DECRYPT_FAILED);
+        // After a bad signature gpg stops short of DECRYPTION_OKAY, although all was decrypted:
+        // that is for the signature report to refuse.
+        const bool badSignature =
+            std::any_of(signatures_.cbegin(), signatures_.cend(),
+                        [](const SeenSignature &s) { return s.status == GPG_ERR_BAD_SIGNATURE; });
+        if (!decryptionOkay_ && !(plaintextSeen_ && badSignature))
+            return error(GPG_ERR_NO_DATA);
+        if (failure_ != GPG_ERR_NO_ERROR)
+            return error(failure_);
+        return exitCode < 0 ? error(GPG_ERR_GENERAL) : GpgME::Error();
+    }
+    if (invalidKey_ != GPG_ERR_NO_ERROR)
+        return error(invalidKey_);
+    if (failure_ != GPG_ERR_NO_ERROR)
+        return error(failure_);
+    if (exitCode != 0 || !signatureCreated_ || !encryptionEnded_)
+        return error(GPG_ERR_GENERAL);
+    return {};
+}
+
+} // namespace pgpcmd
