@@ -84,13 +84,6 @@ es_gpg() { timed gpg --homedir "$gpghome" "${gpg_common[@]}" -u "$fpr" -r "$fpr"
 es_gpg_z0() { timed gpg --homedir "$gpghome" "${gpg_common[@]}" -z 0 -u "$fpr" -r "$fpr" -o "$work/saida0.gpg" -es "$src"; }
 p_pgp() { rm -rf "$work/dec"; mkdir "$work/dec"; (cd "$work/dec" && timed "$pgp" -p "$work/saida.gpg"); }
 p_gpg() { rm -rf "$work/dec"; mkdir "$work/dec"; timed gpg --homedir "$gpghome" "${gpg_common[@]}" -o "$work/dec/saida" -d "$work/saida.gpg"; }
-# Stock gpg between two plain pipes, as GPGME 1.18 runs it.
-p_gpg_pipes() {
-    rm -rf "$work/dec"; mkdir "$work/dec"
-    timed bash -c 'exec 3<&0; cat "$1" | gpg "${@:3}" -d | cat >"$2"' _ "$work/saida.gpg" "$work/dec/saida" \
-        --homedir "$gpghome" --batch --yes --pinentry-mode loopback --passphrase-fd 3
-}
-
 # The two sides alternated RUNS times; rows for the time and the CPU.
 pair() { # figure ours_fn reference_fn wall_goal cpu_goal [n]
     local n=${6:-$runs} r o f
@@ -136,7 +129,6 @@ for kind in texto aleatorio; do
         pin=(taskset -c 0)
         pair "pgp -p aleatório, os dois num só núcleo" p_pgp p_gpg "<= 1.10" ""
         pin=()
-        pair "  gpg entre pipes (como o GPGME 1.18 o usa)" p_gpg_pipes p_gpg "" ""
     fi
     # The bytes come back.
     rm -rf "$work/dec" && mkdir "$work/dec"
