@@ -1,5 +1,7 @@
 #include "pgp/agentcache.h"
 
+#include "pgp/child.h"
+
 #include <QFile>
 #include <QList>
 
@@ -24,10 +26,7 @@ QByteArray askAgent(const QString &home, const QList<QByteArray> &keygrips)
     for (const QByteArray &grip : keygrips)
         args << "KEYINFO " + grip;
     args << "/bye";
-    std::vector<char *> argv;
-    for (QByteArray &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    std::vector<char *> argv = argumentVector(args);
 
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0)
@@ -56,9 +55,7 @@ QByteArray askAgent(const QString &home, const QList<QByteArray> &keygrips)
     ::close(out[0]);
     if (started != 0)
         return {};
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    const int status = waitForChild(pid);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? answer : QByteArray();
 }
 

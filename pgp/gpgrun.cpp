@@ -1,5 +1,7 @@
 #include "pgp/gpgrun.h"
 
+#include "pgp/child.h"
+
 #include <gpgme++/engineinfo.h>
 #include <gpgme++/global.h>
 
@@ -165,10 +167,7 @@ GpgME::Error runGpg(const QList<QByteArray> &arguments, int input, int output, q
 
     QList<QByteArray> args{"gpg"};
     args += arguments;
-    std::vector<char *> argv;
-    for (QByteArray &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    std::vector<char *> argv = argumentVector(args);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -219,9 +218,7 @@ GpgME::Error runGpg(const QList<QByteArray> &arguments, int input, int output, q
     }
     closeFd(status[0]);
     closeFd(command[0]);
-    int wstatus = 0;
-    while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
-    }
+    const int wstatus = waitForChild(pid);
     if (canceled)
         return GpgME::Error::fromCode(GPG_ERR_CANCELED);
     return seen.result(WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1);
