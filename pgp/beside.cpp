@@ -94,7 +94,12 @@ bool BesideFile::open(QString *error)
 
 bool BesideFile::reset(QString *error)
 {
-    if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) {
+    // Only a failed attempt's bytes are dropped. Truncating an empty file is not free on ext4:
+    // a file once truncated to nothing has all its data flushed when it is closed, which
+    // costs a large decryption a third of a millisecond per MiB.
+    struct stat st;
+    if (::fstat(fd_, &st) != 0 || (st.st_size > 0 && ::ftruncate(fd_, 0) != 0) ||
+        ::lseek(fd_, 0, SEEK_SET) != 0) {
         *error = systemError();
         return false;
     }

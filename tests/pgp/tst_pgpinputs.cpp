@@ -9,7 +9,12 @@
 #include "pgp/keyring.h"
 #include "pgp/terminaltext.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 using namespace pgpcmd;
 
@@ -112,6 +117,35 @@ private Q_SLOTS:
         QFETCH(int, pid);
         const std::optional<pid_t> maker = pgpcmd::leftoverMaker(name);
         QCOMPARE(maker.value_or(0), pid);
+    }
+
+    void besideFileReset_data()
+    {
+        QTest::addColumn<QByteArray>("failed");
+        QTest::newRow("the failed attempt wrote nothing") << QByteArray();
+        QTest::newRow("the failed attempt wrote more") << QByteArray("texto de uma tentativa que falhou");
+    }
+
+    // Another attempt after a failed one: the target gets only what the last attempt wrote.
+    void besideFileReset()
+    {
+        QFETCH(QByteArray, failed);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        BesideFile out(dir.path());
+        QString error;
+        QVERIFY2(out.open(&error), qPrintable(error));
+        QCOMPARE(::write(out.fd(), failed.constData(), size_t(failed.size())), ssize_t(failed.size()));
+        QVERIFY2(out.reset(&error), qPrintable(error));
+        const QByteArray last("certo");
+        QCOMPARE(::write(out.fd(), last.constData(), size_t(last.size())), ssize_t(last.size()));
+        const QString target = dir.filePath(QStringLiteral("saida"));
+        QVERIFY2(out.commit(target, &error), qPrintable(error));
+        QFile written(target);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), last);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("saida")});
     }
 
     void wipeReachesSharedBuffer()
