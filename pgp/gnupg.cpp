@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pgpcmd {
@@ -94,7 +95,7 @@ QString shownPath(const QString &hostPath)
     return w.isEmpty() ? hostPath : w;
 }
 
-std::unique_ptr<GpgME::Context> openContext(const QString &home, QString *error)
+void useHome(const QString &home)
 {
     // The home reaches GnuPG through GNUPGHOME rather than the context's engine info: setting
     // that makes GPGME run "gpg --version" once more, and every process start counts when a
@@ -109,7 +110,26 @@ std::unique_ptr<GpgME::Context> openContext(const QString &home, QString *error)
         return true;
     }();
     Q_UNUSED(initialised);
+}
 
+QString gpgOnPath()
+{
+    const QByteArray path = qgetenv("PATH");
+    for (const QByteArray &dir : path.split(':')) {
+        if (dir.isEmpty())
+            continue;
+        const QByteArray candidate = dir + "/gpg";
+        struct stat st;
+        if (::stat(candidate.constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+            ::access(candidate.constData(), X_OK) == 0)
+            return QFile::decodeName(candidate);
+    }
+    return {};
+}
+
+std::unique_ptr<GpgME::Context> openContext(const QString &home, QString *error)
+{
+    useHome(home);
     std::unique_ptr<GpgME::Context> ctx(GpgME::Context::createForProtocol(GpgME::OpenPGP));
     if (!ctx) {
         *error = QStringLiteral("o GnuPG (gpg) não foi encontrado");

@@ -26,8 +26,14 @@ std::optional<QString> prepareHome(QString *error);
 // The home as the user knows it (the Windows path when a drive holds it).
 QString shownPath(const QString &hostPath);
 
-// A context on the home, binary output, loopback pinentry.
+// Points GnuPG at home, for GPGME's contexts and for any gpg started directly. Starts nothing.
+void useHome(const QString &home);
+// A context on the home useHome named, binary output, loopback pinentry. Making one starts
+// gpg once, for its version.
 std::unique_ptr<GpgME::Context> openContext(const QString &home, QString *error);
+// The gpg GPGME starts, without asking GPGME: the first on PATH (GPGME's own search when it
+// does not ask gpgconf); empty when PATH has none.
+QString gpgOnPath();
 
 enum class KeySet
 {

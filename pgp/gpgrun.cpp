@@ -1,9 +1,12 @@
 #include "pgp/gpgrun.h"
 
 #include "pgp/child.h"
+#include "pgp/gnupg.h"
 
 #include <gpgme++/engineinfo.h>
 #include <gpgme++/global.h>
+
+#include <QFile>
 
 #include <algorithm>
 #include <array>
@@ -141,10 +144,14 @@ QList<QByteArray> encryptSignArguments(const EncryptSignRequest &request, qint64
 GpgME::Error runGpg(const QList<QByteArray> &arguments, int input, int output, qint64 inputSize,
                     GpgME::PassphraseProvider &passphrase, console::ProgressBar &bar, GpgStatus &seen)
 {
-    const GpgME::EngineInfo engine = GpgME::engineInfo(GpgME::GpgEngine);
-    if (engine.isNull() || !engine.fileName())
-        return GpgME::Error::fromCode(GPG_ERR_INV_ENGINE);
-    const QByteArray program = engine.fileName();
+    // The gpg GPGME would start; asking GPGME itself costs a "gpg --version" run.
+    QByteArray program = QFile::encodeName(gpgOnPath());
+    if (program.isEmpty()) {
+        const GpgME::EngineInfo engine = GpgME::engineInfo(GpgME::GpgEngine);
+        if (engine.isNull() || !engine.fileName())
+            return GpgME::Error::fromCode(GPG_ERR_INV_ENGINE);
+        program = engine.fileName();
+    }
 
     int status[2] = {-1, -1};
     int command[2] = {-1, -1};

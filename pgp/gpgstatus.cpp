@@ -106,19 +106,25 @@ void GpgStatus::signatureLine(QByteArrayView keyword, const QList<QByteArray> &f
         sig.fingerprint = field(0);
         return &sig;
     };
+    // <keyid> <user ID>: the user ID to the end of the line, with '%' and control characters
+    // percent-escaped; "[?]" when the key has none.
+    auto named = [&](gpg_err_code_t status) {
+        const QByteArray userId = QByteArray::fromPercentEncoding(f.mid(1).join(' '));
+        verdict(status)->userId = userId == "[?]" ? QByteArray() : userId;
+    };
     if (keyword == "NEWSIG") {
         signatures_.emplace_back();
         openedByNewsig_ = true;
     } else if (keyword == "GOODSIG") {
-        verdict(GPG_ERR_NO_ERROR);
+        named(GPG_ERR_NO_ERROR);
     } else if (keyword == "EXPSIG") {
-        verdict(GPG_ERR_SIG_EXPIRED);
+        named(GPG_ERR_SIG_EXPIRED);
     } else if (keyword == "EXPKEYSIG") {
-        verdict(GPG_ERR_KEY_EXPIRED);
+        named(GPG_ERR_KEY_EXPIRED);
     } else if (keyword == "REVKEYSIG") {
-        verdict(GPG_ERR_CERT_REVOKED);
+        named(GPG_ERR_CERT_REVOKED);
     } else if (keyword == "BADSIG") {
-        verdict(GPG_ERR_BAD_SIGNATURE);
+        named(GPG_ERR_BAD_SIGNATURE);
     } else if (keyword == "ERRSIG") {
         // ERRSIG <keyid> <pkalgo> <hashalgo> <class> <time> <rc> [<fpr>]
         const QByteArray rc = field(5);

@@ -19,6 +19,9 @@ struct SeenSignature
 {
     // The signing key's fingerprint from VALIDSIG, else the key ID gpg gave.
     QByteArray fingerprint;
+    // The user ID gpg names the signing key by (its primary one), as bytes; empty when gpg
+    // named none.
+    QByteArray userId;
     qint64 created = 0;
     // GPG_ERR_NO_ERROR for a good signature, else why it is not (GPG_ERR_BAD_SIGNATURE,
     // GPG_ERR_NO_PUBKEY, an expired or revoked key...).

@@ -1,5 +1,7 @@
 #include "pgp/listingcache.h"
 
+#include "pgp/gnupg.h"
+
 #include <gpgme++/context.h>
 #include <gpgme++/engineinfo.h>
 #include <gpgme++/key.h>
@@ -94,20 +96,11 @@ struct KeyBuilder
     }
 };
 
-// The gpg GPGME starts: the first on PATH (GPGME's own search when it does not ask gpgconf).
-QString gpgOnPath()
+// The gpg GPGME starts; a key is made of it even when PATH has none.
+QString gpgForKey()
 {
-    const QByteArray path = qgetenv("PATH");
-    for (const QByteArray &dir : path.split(':')) {
-        if (dir.isEmpty())
-            continue;
-        const QByteArray candidate = dir + "/gpg";
-        struct stat st;
-        if (::stat(candidate.constData(), &st) == 0 && S_ISREG(st.st_mode) &&
-            ::access(candidate.constData(), X_OK) == 0)
-            return QFile::decodeName(candidate);
-    }
-    return QStringLiteral("/usr/bin/gpg");
+    const QString gpg = gpgOnPath();
+    return gpg.isEmpty() ? QStringLiteral("/usr/bin/gpg") : gpg;
 }
 
 bool sameFile(const QString &a, const QString &b)
@@ -248,7 +241,7 @@ std::optional<std::vector<QString>> configuredFiles(QByteArrayView config, const
 }
 
 ListingCache::ListingCache(const QString &home, bool secret, const QString &filter, const QString &shownRing)
-    : file_(home + cacheFileName(secret)), gpg_(gpgOnPath())
+    : file_(home + cacheFileName(secret)), gpg_(gpgForKey())
 {
     madeAt_ = nowNs();
     KeyBuilder k;

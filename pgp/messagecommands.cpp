@@ -133,23 +133,24 @@ std::vector<GpgME::Key> withSelf(const GpgME::Key &recipient, const GpgME::Key &
 }
 
 // Says what the signatures are; false when one of them is bad.
-bool reportSignatures(GpgME::Context &ctx, const std::vector<SeenSignature> &signatures)
+bool reportSignatures(Session &s, const std::vector<SeenSignature> &signatures)
 {
     if (signatures.empty()) {
         say(QStringLiteral("O arquivo não estava assinado."));
         return true;
     }
-    // The signers' keys in one listing on this context: a look-up of its own (GPGME's key())
-    // would open a second context and start gpg twice more.
+    // gpg names the signer on its status line; a key it named nobody by is looked up, all in
+    // one listing (a look-up of its own, GPGME's key(), would start gpg twice more).
     QStringList fingerprints;
     for (const SeenSignature &sig : signatures) {
-        if (!sig.fingerprint.isEmpty())
+        if (sig.userId.isEmpty() && !sig.fingerprint.isEmpty() && sig.status != GPG_ERR_NO_PUBKEY)
             fingerprints << QString::fromLatin1(sig.fingerprint);
     }
     QString listError;
-    const std::vector<GpgME::Key> signerKeys = fingerprints.isEmpty()
-                                                   ? std::vector<GpgME::Key>()
-                                                   : listKeys(ctx, KeySet::Public, &listError, fingerprints);
+    const std::vector<GpgME::Key> signerKeys =
+        fingerprints.isEmpty() || !s.openContext(&listError)
+            ? std::vector<GpgME::Key>()
+            : listKeys(*s.ctx, KeySet::Public, &listError, fingerprints);
     bool allGood = true;
     for (const SeenSignature &sig : signatures) {
         const QString fpr = QString::fromLatin1(sig.fingerprint);
@@ -163,7 +164,8 @@ bool reportSignatures(GpgME::Context &ctx, const std::vector<SeenSignature> &sig
             }
             return false;
         });
-        const QString who = key == signerKeys.cend() || key->numUserIDs() == 0
+        const QString who = !sig.userId.isEmpty() ? QString::fromUtf8(sig.userId)
+                            : key == signerKeys.cend() || key->numUserIDs() == 0
                                 ? QStringLiteral("0x") + fpr.right(8)
                                 : utf8(key->userID(0).id());
         switch (sig.status) {
@@ -299,6 +301,9 @@ int encryptSign(const Options &o)
 int decrypt(const Options &o)
 {
     OpenedInput in;
+    // gpg does the whole work and names the signers itself: GPGME is needed only for a key it
+    // did not name.
+    in.contextLater = true;
     QString error;
     if (!in.open(o.source, &error))
         return fail(error);
@@ -321,7 +326,7 @@ int decrypt(const Options &o)
     };
     if (const int status = passData(in, out, decryptAndVerify, failure))
         return status;
-    if (!reportSignatures(*s.ctx, seen.signatures()))
+    if (!reportSignatures(s, seen.signatures()))
         return fail(QStringLiteral("o arquivo decifrado não foi gravado, porque a assinatura não confere"));
 
     QString name = outputName(storedNameText(seen.storedName()), o.source);

@@ -18,8 +18,9 @@ int fail(const QString &message)
     return 1;
 }
 
-bool Session::open(QString *error, bool mayAsk)
+bool Session::open(QString *error, bool mayAskForPassphrase, bool withContext)
 {
+    mayAsk = mayAskForPassphrase;
     std::optional<QString> h = prepareHome(error);
     if (!h)
         return false;
@@ -27,7 +28,15 @@ bool Session::open(QString *error, bool mayAsk)
     if (!checkKeyring(publicKeyring(), terminalSafe(shownPath(publicKeyring())), error))
         return false;
     keyrings.remember(home);
-    ctx = openContext(home, error);
+    useHome(home);
+    return !withContext || openContext(error);
+}
+
+bool Session::openContext(QString *error)
+{
+    if (ctx)
+        return true;
+    ctx = pgpcmd::openContext(home, error);
     if (!ctx)
         return false;
     // Without a provider a request for a passphrase fails at once: how -kxa never asks.
@@ -55,7 +64,7 @@ bool OpenedInput::open(const QString &givenInput, QString *error, const QString 
         if (output.isEmpty())
             return false;
     }
-    return openSource(input, source, &size, error) && session.open(error);
+    return openSource(input, source, &size, error) && session.open(error, true, !contextLater);
 }
 
 void showKey(const GpgME::Key &key, bool secret)

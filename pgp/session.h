@@ -28,8 +28,12 @@ struct Session
     KeyringAttributes keyrings; // put back when the session ends, after GnuPG is done
     std::unique_ptr<GpgME::Context> ctx;
     PassphrasePrompt passphrase;
+    bool mayAsk = true;
 
-    bool open(QString *error, bool mayAsk = true);
+    // withContext false leaves ctx to openContext, for a command that may need none: making
+    // one costs a gpg run.
+    bool open(QString *error, bool mayAsk = true, bool withContext = true);
+    bool openContext(QString *error);
 
     QString publicKeyring() const { return home + QStringLiteral("/pubring.pgp"); }
 };
@@ -47,6 +51,7 @@ struct OpenedInput
     FileSource source;
     qint64 size = 0;
     Session session;
+    bool contextLater = false; // the session opens without its context (Session::open)
 
     bool open(const QString &givenInput, QString *error, const QString &givenOutput = {});
 };

@@ -66,6 +66,7 @@ private Q_SLOTS:
     void sameUserIdTwice();
     void passphraseWipedNoCoreDump();
     void gpgReadsTheFiles();
+    void decryptStartsGpgOnce();
     void hostHomeMakesNoPrefix();
     void foreignPrefixRefused();
     void killedRunLeftover_data();
@@ -415,6 +416,36 @@ void TestPgpHostile::gpgReadsTheFiles()
     QVERIFY2(temporary.size() == 1, qPrintable(held.join(" ")));
     QCOMPARE(readFile(folder + "/grande/grande.bin"), content);
     QVERIFY(!QFileInfo::exists(temporary.first()));
+}
+
+void TestPgpHostile::decryptStartsGpgOnce()
+{
+    // gpg names the signer on its status line: a signed message is decrypted, checked and
+    // reported by one gpg run, with no version check or key listing besides. Every gpg started
+    // goes through a wrapper on PATH that writes down its arguments.
+    const QString folder = m_work + "/uma-vez";
+    QDir(folder).removeRecursively();
+    QVERIFY(QDir().mkpath(folder + "/bin"));
+    const Result e =
+        gpg(m_home.path(), {"--trust-model", "always", "--output", folder + "/assinada.pgp", "-u", kAna, "-r",
+                            kAna, "--sign", "--encrypt", m_work + "/carta.txt"});
+    QVERIFY2(e.code == 0, e.err.constData());
+    const QString realGpg = QStandardPaths::findExecutable("gpg");
+    const QString log = folder + "/gpg.log";
+    const QString wrapper = folder + "/bin/gpg";
+    QVERIFY(writeFile(wrapper,
+                      ("#!/bin/sh\necho \"$*\" >>'" + log + "'\nexec '" + realGpg + "' \"$@\"\n").toUtf8()));
+    QVERIFY(QFile::setPermissions(wrapper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QProcessEnvironment path;
+    path.insert("PATH", folder + "/bin:" + qEnvironmentVariable("PATH"));
+
+    const Result r = pgp({"-p", "assinada.pgp"}, {}, folder, path);
+    QVERIFY2(r.code == 0, r.err.constData());
+    QVERIFY2(r.err.contains(("Assinatura correta de \"" + kAna + "\"").toUtf8()), r.err.constData());
+    QCOMPARE(readFile(folder + "/carta.txt"), readFile(m_work + "/carta.txt"));
+    const QList<QByteArray> runs = readFile(log).trimmed().split('\n');
+    QCOMPARE(runs.size(), 1);
+    QVERIFY2(runs.first().contains("--decrypt"), runs.first().constData());
 }
 
 void TestPgpHostile::hostHomeMakesNoPrefix()

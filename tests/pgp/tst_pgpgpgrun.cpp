@@ -39,16 +39,17 @@ QList<QByteArray> decrypted(const QList<QByteArray> &signatureLines)
            QList<QByteArray>{"[GNUPG:] DECRYPTION_OKAY", "[GNUPG:] GOODMDC", "[GNUPG:] END_DECRYPTION"};
 }
 
-// "status fingerprint created validity" for each signature, to compare in one string.
+// "status fingerprint created validity [user ID]" for each signature, to compare in one string.
 QString signaturesText(const std::vector<SeenSignature> &signatures)
 {
     QStringList out;
     for (const SeenSignature &s : signatures)
-        out << QStringLiteral("%1 %2 %3 %4")
+        out << QStringLiteral("%1 %2 %3 %4 [%5]")
                    .arg(s.status)
                    .arg(QString::fromLatin1(s.fingerprint))
                    .arg(s.created)
-                   .arg(s.validity);
+                   .arg(s.validity)
+                   .arg(QString::fromUtf8(s.userId));
     return out.join(" | ");
 }
 
@@ -68,7 +69,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("storedName");
         QTest::addColumn<QString>("signatures");
 
-        const QString good = QStringLiteral("0 %1 1797459720 %2").arg(QString::fromLatin1(kFpr));
+        const QString good = QStringLiteral("0 %1 1797459720 %2 [%3]").arg(QString::fromLatin1(kFpr));
         QTest::newRow("decrypted, good signature of our own key")
             << true
             << decrypted({"[GNUPG:] NEWSIG", "[GNUPG:] SIG_ID kZZm 2026-12-16 1797459720",
@@ -76,14 +77,30 @@ private Q_SLOTS:
                           "[GNUPG:] VALIDSIG " + kFpr + " 2026-12-16 1797459720 0 4 0 22 10 00 " + kFpr,
                           "[GNUPG:] TRUST_ULTIMATE 0 pgp"})
             << 0 << int(GPG_ERR_NO_ERROR) << QByteArray("Relat%C3%B3rio%20final.xls")
-            << good.arg(int(GpgME::Signature::Ultimate));
+            << good.arg(int(GpgME::Signature::Ultimate)).arg("Ana Souza <ana@x.com.br>");
         QTest::newRow("decrypted, good signature of a key nobody certified")
             << true
             << decrypted({"[GNUPG:] NEWSIG", "[GNUPG:] GOODSIG 08FA5A2F5D6BEEDE Bruno",
                           "[GNUPG:] VALIDSIG " + kFpr + " 2026-12-16 1797459720 0 4 0 22 10 00 " + kFpr,
                           "[GNUPG:] TRUST_UNDEFINED 0 pgp"})
             << 0 << int(GPG_ERR_NO_ERROR) << QByteArray("Relat%C3%B3rio%20final.xls")
-            << good.arg(int(GpgME::Signature::Unknown));
+            << good.arg(int(GpgME::Signature::Unknown)).arg("Bruno");
+        // gpg escapes '%' and keeps the spaces and the UTF-8 bytes of the user ID.
+        QTest::newRow("decrypted, good signature, user ID with a per cent sign")
+            << true
+            << decrypted({"[GNUPG:] NEWSIG",
+                          "[GNUPG:] GOODSIG 08FA5A2F5D6BEEDE Zé 100%25 Sá: \"x\"  <z@x.br>",
+                          "[GNUPG:] VALIDSIG " + kFpr + " 2026-12-16 1797459720 0 4 0 22 10 00 " + kFpr,
+                          "[GNUPG:] TRUST_UNDEFINED 0 pgp"})
+            << 0 << int(GPG_ERR_NO_ERROR) << QByteArray("Relat%C3%B3rio%20final.xls")
+            << good.arg(int(GpgME::Signature::Unknown)).arg("Zé 100% Sá: \"x\"  <z@x.br>");
+        QTest::newRow("decrypted, good signature of a key without a user ID")
+            << true
+            << decrypted({"[GNUPG:] NEWSIG", "[GNUPG:] GOODSIG 08FA5A2F5D6BEEDE [?]",
+                          "[GNUPG:] VALIDSIG " + kFpr + " 2026-12-16 1797459720 0 4 0 22 10 00 " + kFpr,
+                          "[GNUPG:] TRUST_UNDEFINED 0 pgp"})
+            << 0 << int(GPG_ERR_NO_ERROR) << QByteArray("Relat%C3%B3rio%20final.xls")
+            << good.arg(int(GpgME::Signature::Unknown)).arg(QString());
         QTest::newRow("decrypted, not signed") << true << decrypted({}) << 0 << int(GPG_ERR_NO_ERROR)
                                                << QByteArray("Relat%C3%B3rio%20final.xls") << QString();
         QTest::newRow("decrypted, signed by an unknown key (gpg exits with 2)")
@@ -91,7 +108,7 @@ private Q_SLOTS:
             << decrypted({"[GNUPG:] NEWSIG", "[GNUPG:] ERRSIG 1122334455667788 22 10 00 1797459720 9 -",
                           "[GNUPG:] NO_PUBKEY 1122334455667788"})
             << 2 << int(GPG_ERR_NO_ERROR) << QByteArray("Relat%C3%B3rio%20final.xls")
-            << QStringLiteral("%1 1122334455667788 1797459720 0").arg(int(GPG_ERR_NO_PUBKEY));
+            << QStringLiteral("%1 1122334455667788 1797459720 0 []").arg(int(GPG_ERR_NO_PUBKEY));
         // gpg stops after a bad signature: no DECRYPTION_OKAY, and the report refuses the file.
         QTest::newRow("bad signature")
             << true
@@ -100,7 +117,7 @@ private Q_SLOTS:
                                   "[GNUPG:] NEWSIG", "[GNUPG:] BADSIG 08FA5A2F5D6BEEDE Bruno",
                                   "[GNUPG:] FAILURE gpg-exit 33554433"})
             << 1 << int(GPG_ERR_NO_ERROR) << QByteArray("aviso.txt")
-            << QStringLiteral("%1 08FA5A2F5D6BEEDE 0 0").arg(int(GPG_ERR_BAD_SIGNATURE));
+            << QStringLiteral("%1 08FA5A2F5D6BEEDE 0 0 [Bruno]").arg(int(GPG_ERR_BAD_SIGNATURE));
         QTest::newRow("wrong passphrase")
             << true
             << (kAskedForPassphrase +
