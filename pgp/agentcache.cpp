@@ -16,21 +16,16 @@
 extern char **environ;
 
 namespace pgpcmd {
-namespace {
 
-// gpg-connect-agent with the keygrips in an argument list (no shell, no secret: keygrips are
-// public); its standard output, or nothing when it failed.
-QByteArray askAgent(const QString &home, const QList<QByteArray> &keygrips)
+AgentCacheQuery::AgentCacheQuery(const QString &home)
 {
-    QList<QByteArray> args{"gpg-connect-agent", "--no-autostart", "--homedir", QFile::encodeName(home)};
-    for (const QByteArray &grip : keygrips)
-        args << "KEYINFO " + grip;
-    args << "/bye";
+    // An argument list, no shell; nothing secret is asked or told.
+    QList<QByteArray> args{"gpg-connect-agent",     "--no-autostart", "--homedir",
+                           QFile::encodeName(home), "KEYINFO --list", "/bye"};
     std::vector<char *> argv = argumentVector(args);
-
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0)
-        return {};
+        return;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -40,40 +35,47 @@ QByteArray askAgent(const QString &home, const QList<QByteArray> &keygrips)
     const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
-    QByteArray answer;
-    if (started == 0) {
-        char buffer[4096];
-        for (;;) {
-            const ssize_t n = ::read(out[0], buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            answer.append(buffer, n);
-        }
+    if (started != 0) {
+        ::close(out[0]);
+        return;
     }
-    ::close(out[0]);
-    if (started != 0)
-        return {};
-    const int status = waitForChild(pid);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? answer : QByteArray();
+    pid_ = pid;
+    out_ = out[0];
 }
 
-} // namespace
-
-bool keyInfoSaysCached(const QByteArray &answer, const QByteArray &keygrip)
+AgentCacheQuery::~AgentCacheQuery()
 {
-    // "S KEYINFO <keygrip> <type> <serialno> <idstr> <cached> <protection> ...": "1" when cached.
-    for (const QByteArray &line : answer.split('\n')) {
-        const QList<QByteArray> f = line.trimmed().split(' ');
-        if (f.size() >= 7 && f[0] == "S" && f[1] == "KEYINFO" &&
-            f[2].compare(keygrip, Qt::CaseInsensitive) == 0)
-            return f[6] == "1";
-    }
-    return false;
+    // A command that ended before it needed the answer still waits for the question's end:
+    // no process of ours outlives the command.
+    if (out_ >= 0)
+        ::close(out_);
+    if (pid_ > 0)
+        waitForChild(pid_);
 }
 
-bool signingPassphraseCached(const QString &home, const GpgME::Key &key)
+const QByteArray &AgentCacheQuery::answer()
+{
+    if (out_ < 0)
+        return answer_;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(out_, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        answer_.append(buffer, n);
+    }
+    ::close(out_);
+    out_ = -1;
+    const int status = waitForChild(pid_);
+    pid_ = -1;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        answer_.clear();
+    return answer_;
+}
+
+bool AgentCacheQuery::signingPassphraseCached(const GpgME::Key &key)
 {
     QList<QByteArray> grips;
     for (const GpgME::Subkey &sub : key.subkeys()) {
@@ -86,12 +88,24 @@ bool signingPassphraseCached(const QString &home, const GpgME::Key &key)
     }
     if (grips.isEmpty())
         return false;
-    const QByteArray answer = askAgent(home, grips);
+    const QByteArray &said = answer();
     for (const QByteArray &grip : grips) {
-        if (!keyInfoSaysCached(answer, grip))
+        if (!keyInfoSaysCached(said, grip))
             return false;
     }
     return true;
+}
+
+bool keyInfoSaysCached(const QByteArray &answer, const QByteArray &keygrip)
+{
+    // "S KEYINFO <keygrip> <type> <serialno> <idstr> <cached> <protection> ...": "1" when cached.
+    for (const QByteArray &line : answer.split('\n')) {
+        const QList<QByteArray> f = line.trimmed().split(' ');
+        if (f.size() >= 7 && f[0] == "S" && f[1] == "KEYINFO" &&
+            f[2].compare(keygrip, Qt::CaseInsensitive) == 0)
+            return f[6] == "1";
+    }
+    return false;
 }
 
 } // namespace pgpcmd

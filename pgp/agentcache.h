@@ -6,13 +6,35 @@
 
 #include <gpgme++/key.h>
 
+#include <QByteArray>
 #include <QString>
+
+#include <sys/types.h>
 
 namespace pgpcmd {
 
-// True only when the agent of home says it holds the passphrase of every subkey that may sign
-// for key; false when it does not, when it is not running, or when anything is unclear.
-bool signingPassphraseCached(const QString &home, const GpgME::Key &key);
+// The agent of a home asked about every key it holds, while the command goes on: asked before
+// the keys are listed, the answer costs no time of its own.
+class AgentCacheQuery
+{
+public:
+    // Starts the question (gpg-connect-agent, without starting an agent that is not running).
+    explicit AgentCacheQuery(const QString &home);
+    ~AgentCacheQuery();
+    AgentCacheQuery(const AgentCacheQuery &) = delete;
+    AgentCacheQuery &operator=(const AgentCacheQuery &) = delete;
+
+    // True only when the agent says it holds the passphrase of every subkey that may sign for
+    // key; false when it does not, when it is not running, or when anything is unclear.
+    bool signingPassphraseCached(const GpgME::Key &key);
+
+private:
+    const QByteArray &answer();
+
+    pid_t pid_ = -1;
+    int out_ = -1;
+    QByteArray answer_;
+};
 
 // The agent's answer to KEYINFO for one keygrip: whether its passphrase is cached. Separate
 // for the tests.

@@ -200,12 +200,17 @@ bool reportSignatures(Session &s, const std::vector<SeenSignature> &signatures)
 int encryptSign(const Options &o)
 {
     OpenedInput in;
+    in.contextLater = true;
     QString error;
     if (!in.open(o.source, &error, o.target))
         return fail(error);
     const QString &source = in.input;
     const QString &target = in.output;
     Session &s = in.session;
+    // Asked now, the agent answers while GPGME starts and gpg lists the keys.
+    AgentCacheQuery agent(s.home);
+    if (!s.openContext(&error))
+        return fail(error);
 
     // The two keys named, not the whole keyring: a listing costs gpg time per key.
     const bool lookUp = gpgSearchFindsAll(o.userId) && gpgSearchFindsAll(o.signUserId);
@@ -265,7 +270,7 @@ int encryptSign(const Options &o)
     GpgME::Error unlockErr;
     // With the passphrase in the agent's cache there is nothing to ask before the data, and the
     // probe would cost a whole signature more.
-    const PassphraseOutcome unlocked = signingPassphraseCached(s.home, *signer)
+    const PassphraseOutcome unlocked = agent.signingPassphraseCached(*signer)
                                            ? PassphraseOutcome::Done
                                            : passphrase.unlock(*s.ctx, kPassphraseTries, &unlockErr);
     if (unlocked != PassphraseOutcome::Done)

@@ -67,6 +67,7 @@ private Q_SLOTS:
     void passphraseWipedNoCoreDump();
     void gpgReadsTheFiles();
     void decryptStartsGpgOnce();
+    void heldPassphraseAsksNothing();
     void hostHomeMakesNoPrefix();
     void foreignPrefixRefused();
     void killedRunLeftover_data();
@@ -76,6 +77,10 @@ private:
     Result pgp(const QStringList &args, const QByteArray &input = {}, const QString &cwd = {},
                const QProcessEnvironment &extra = {});
     Result gpg(const QString &home, const QStringList &args, const QByteArray &input = {});
+    // pgp run in folder with every gpg it starts going through a wrapper that writes down its
+    // arguments; runs gets one line per gpg started.
+    Result pgpCountingGpg(const QStringList &args, const QByteArray &input, const QString &folder,
+                          QList<QByteArray> *runs);
     // Starts pgp in folder with its standard error to read, the agent having forgotten every
     // passphrase, so that a passphrase is asked.
     void startWithoutCachedPassphrase(QProcess &run, const QStringList &args, const QString &folder);
@@ -418,34 +423,71 @@ void TestPgpHostile::gpgReadsTheFiles()
     QVERIFY(!QFileInfo::exists(temporary.first()));
 }
 
+Result TestPgpHostile::pgpCountingGpg(const QStringList &args, const QByteArray &input, const QString &folder,
+                                      QList<QByteArray> *runs)
+{
+    const QString bin = folder + "/bin";
+    const QString log = folder + "/gpg.log";
+    QFile::remove(log);
+    const QString wrapper = bin + "/gpg";
+    const QString realGpg = QStandardPaths::findExecutable("gpg");
+    const QByteArray script =
+        ("#!/bin/sh\necho \"$*\" >>'" + log + "'\nexec '" + realGpg + "' \"$@\"\n").toUtf8();
+    if (!QDir().mkpath(bin) || !writeFile(wrapper, script) ||
+        !QFile::setPermissions(wrapper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return Result{-1, {}, "the gpg wrapper could not be made"};
+    QProcessEnvironment path;
+    path.insert("PATH", bin + ":" + qEnvironmentVariable("PATH"));
+    const Result r = pgp(args, input, folder, path);
+    *runs = readFile(log).trimmed().split('\n');
+    runs->removeAll(QByteArray());
+    return r;
+}
+
 void TestPgpHostile::decryptStartsGpgOnce()
 {
     // gpg names the signer on its status line: a signed message is decrypted, checked and
-    // reported by one gpg run, with no version check or key listing besides. Every gpg started
-    // goes through a wrapper on PATH that writes down its arguments.
+    // reported by one gpg run, with no version check or key listing besides.
     const QString folder = m_work + "/uma-vez";
     QDir(folder).removeRecursively();
-    QVERIFY(QDir().mkpath(folder + "/bin"));
+    QVERIFY(QDir().mkpath(folder));
     const Result e =
         gpg(m_home.path(), {"--trust-model", "always", "--output", folder + "/assinada.pgp", "-u", kAna, "-r",
                             kAna, "--sign", "--encrypt", m_work + "/carta.txt"});
     QVERIFY2(e.code == 0, e.err.constData());
-    const QString realGpg = QStandardPaths::findExecutable("gpg");
-    const QString log = folder + "/gpg.log";
-    const QString wrapper = folder + "/bin/gpg";
-    QVERIFY(writeFile(wrapper,
-                      ("#!/bin/sh\necho \"$*\" >>'" + log + "'\nexec '" + realGpg + "' \"$@\"\n").toUtf8()));
-    QVERIFY(QFile::setPermissions(wrapper, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    QProcessEnvironment path;
-    path.insert("PATH", folder + "/bin:" + qEnvironmentVariable("PATH"));
 
-    const Result r = pgp({"-p", "assinada.pgp"}, {}, folder, path);
+    QList<QByteArray> runs;
+    const Result r = pgpCountingGpg({"-p", "assinada.pgp"}, {}, folder, &runs);
     QVERIFY2(r.code == 0, r.err.constData());
     QVERIFY2(r.err.contains(("Assinatura correta de \"" + kAna + "\"").toUtf8()), r.err.constData());
     QCOMPARE(readFile(folder + "/carta.txt"), readFile(m_work + "/carta.txt"));
-    const QList<QByteArray> runs = readFile(log).trimmed().split('\n');
     QCOMPARE(runs.size(), 1);
     QVERIFY2(runs.first().contains("--decrypt"), runs.first().constData());
+}
+
+void TestPgpHostile::heldPassphraseAsksNothing()
+{
+    // Once the agent holds the signing key's passphrase, -es asks nothing and signs no probe:
+    // GPGME's version check, the listing of the two keys, and the one run on the data.
+    const QString folder = m_work + "/guardada";
+    QDir(folder).removeRecursively();
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(writeFile(folder + "/carta.txt", "Prezado parceiro,\r\n"));
+    const QStringList args{"-es", "carta.txt", kCaio, "-u", kCaio, "-o", "carta.pgp"};
+    QVERIFY(m_home.forgetPassphrases());
+    QList<QByteArray> runs;
+    Result r = pgpCountingGpg(args, kCaioPass + "\n", folder, &runs);
+    QVERIFY2(r.code == 0, r.err.constData());
+    QVERIFY2(r.err.contains("Senha"), r.err.constData());
+    QCOMPARE(runs.size(), 4); // and the probe that asked for the passphrase
+
+    QVERIFY(QFile::remove(folder + "/carta.pgp"));
+    r = pgpCountingGpg(args, {}, folder, &runs);
+    QVERIFY2(r.code == 0, r.err.constData());
+    QVERIFY2(!r.err.contains("Senha"), r.err.constData());
+    QCOMPARE(runs.size(), 3);
+    QVERIFY2(runs.last().contains("--encrypt") && runs.last().contains("--sign"), runs.last().constData());
+    QVERIFY(QFileInfo(folder + "/carta.pgp").size() > 0);
 }
 
 void TestPgpHostile::hostHomeMakesNoPrefix()
