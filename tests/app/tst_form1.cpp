@@ -2,6 +2,7 @@
 // start state and focus order, "Enviar pela internet", "FIM" and the close box, and the
 // buttons that open the other windows.
 #include "app/form1.h"
+#include "encrypt/menucontrols.h"
 #include "platform/widgets/controls.h"
 #include "state/appstate.h"
 #include "state/fixedpaths.h"
@@ -131,6 +132,7 @@ void TestForm1::controls()
     QFETCH(bool, visible);
     tav::Form1 &f = makeForm();
     f.show();
+    f.encryptionControls().all();
     QWidget *w = tavtest::control(&f, name, Qt::FindDirectChildrenOnly);
     QCOMPARE(w->geometry(), geometry);
     QCOMPARE(w->isVisible(), visible);
@@ -142,7 +144,9 @@ void TestForm1::controls()
 
 void TestForm1::nothingElseOnTheWindow()
 {
+    // The whole window, with the controls it makes at their first use (tst_form1panel).
     tav::Form1 &f = makeForm();
+    f.encryptionControls().all();
     QStringList names;
     for (QWidget *w : f.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
         names.append(w->objectName());
@@ -157,6 +161,7 @@ void TestForm1::nothingElseOnTheWindow()
 void TestForm1::colours()
 {
     tav::Form1 &f = makeForm();
+    f.encryptionControls().all();
     QCOMPARE(f.palette().color(QPalette::Window), Teal);
     QCOMPARE(f.palette().color(QPalette::WindowText), Cyan);
     QVERIFY(f.autoFillBackground());
@@ -202,6 +207,7 @@ void TestForm1::focusOrder()
                           QStringLiteral("Command5"), QStringLiteral("Command6")} +
               atStart;
     tav::Form1 &f = makeForm();
+    f.encryptionControls().all();
     f.show();
     QApplication::setActiveWindow(&f);
     QVERIFY(QTest::qWaitForWindowActive(&f));
