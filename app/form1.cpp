@@ -43,6 +43,11 @@ void keepOwnColours(QWidget *control)
     control->setPalette(own);
 }
 
+// The keyboard order of the layout, Drive1 first; the labels take no focus.
+const char *const FocusOrder[] = {"Drive1",    "Dir1",     "File1",    "Command1", "Command2",  "Command3",
+                                  "Command4",  "List1",    "Command5", "Command6", "Command10", "Command12",
+                                  "Command13", "Command7", "Command8", "Command9", "Command11"};
+
 // The two labels: blue text on the label's own face, a single-line border, centred.
 void styleTitleLabel(QWidget *label)
 {
@@ -89,16 +94,22 @@ void Form1::createControls()
                             win::Border::Single, Qt::AlignHCenter);
     win::setTwipsGeometry(Label1, 2880, 240, 3612, 252);
 
-    const MainMenuControls c = createEncryptionControls(this);
-    m_keys = std::make_unique<MainKeySelection>(c);
-    m_encryption = std::make_unique<FileEncryption>(c);
-    connectEncryptionControls(c, *m_keys, *m_encryption);
+    m_controls = std::make_unique<EncryptionControls>(this);
+    m_keys = std::make_unique<MainKeySelection>(*m_controls);
+    m_encryption = std::make_unique<FileEncryption>(*m_controls);
+    connectEncryptionControls(*m_controls, *m_keys, *m_encryption);
 
     for (QWidget *control : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
         keepOwnColours(control);
     styleTitleLabel(Label1);
-    if (auto *label2 = findChild<QWidget *>(QStringLiteral("Label2"), Qt::FindDirectChildrenOnly))
-        styleTitleLabel(label2);
+    // The controls made at their first use take their colours and their place in the
+    // keyboard order then.
+    m_controls->whenHiddenMade([this](const MainMenuControls &c) {
+        for (QWidget *control : c.hiddenAtStart())
+            keepOwnColours(control);
+        styleTitleLabel(c.Label2);
+        applyTabOrder();
+    });
 
     m_help = std::make_unique<OnlineHelp>();
 
@@ -111,15 +122,11 @@ void Form1::createControls()
     connect(Command13, &QPushButton::clicked, this, &Form1::Command13Click);
 }
 
-void Form1::setFocusOrder()
+// Of the controls made so far: run again when those hidden at start are made.
+void Form1::applyTabOrder()
 {
-    // The keyboard order of the layout, Drive1 first; the labels take no focus.
-    static const char *const order[] = {"Drive1",    "Dir1",      "File1",     "Command1", "Command2",
-                                        "Command3",  "Command4",  "List1",     "Command5", "Command6",
-                                        "Command10", "Command12", "Command13", "Command7", "Command8",
-                                        "Command9",  "Command11"};
     QWidget *previous = nullptr;
-    for (const char *name : order) {
+    for (const char *name : FocusOrder) {
         auto *w = findChild<QWidget *>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
         if (!w)
             continue;
@@ -127,8 +134,13 @@ void Form1::setFocusOrder()
             QWidget::setTabOrder(previous, w);
         previous = w;
     }
+}
+
+void Form1::setFocusOrder()
+{
+    applyTabOrder();
     // The first visible control of that order holds the focus when the window first shows.
-    for (const char *name : order) {
+    for (const char *name : FocusOrder) {
         auto *w = findChild<QWidget *>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
         if (w && !w->isHidden()) {
             w->setFocus();

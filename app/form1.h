@@ -15,6 +15,7 @@ class Label;
 
 namespace tav {
 
+class EncryptionControls;
 class MainKeySelection;
 class FileEncryption;
 class OnlineHelp;
@@ -50,6 +51,8 @@ public:
     // Form3's key add hides the decryption window, creating it first if needed.
     void hideForm2();
 
+    // The key and encryption controls; all() makes those hidden at start on their first use.
+    EncryptionControls &encryptionControls() { return *m_controls; }
     FileEncryption &fileEncryption() { return *m_encryption; }
     OnlineHelp &onlineHelp() { return *m_help; }
 
@@ -59,6 +62,7 @@ protected:
 
 private:
     void createControls();
+    void applyTabOrder();
     void setFocusOrder();
     void connectHelpTopics();
     Form2 *form2();
@@ -74,6 +78,7 @@ private:
     win::CommandButton *Command12 = nullptr;
     win::CommandButton *Command13 = nullptr;
 
+    std::unique_ptr<EncryptionControls> m_controls;
     std::unique_ptr<MainKeySelection> m_keys;
     std::unique_ptr<FileEncryption> m_encryption;
     std::unique_ptr<OnlineHelp> m_help;

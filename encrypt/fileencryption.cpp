@@ -47,13 +47,14 @@ void showAll(std::initializer_list<QWidget *> widgets, bool visible)
 
 } // namespace
 
-FileEncryption::FileEncryption(const MainMenuControls &controls) : m_controls(controls) {}
+FileEncryption::FileEncryption(EncryptionControls &controls) : m_controls(controls) {}
 
 void FileEncryption::Command1Click()
 {
+    const MainMenuControls &c = m_controls.all();
     const QString folder = app().PlainFolder;
     const int changesBefore = m_dirChanges;
-    if (folder.isEmpty() || !m_controls.Dir1->setPath(folder)) {
+    if (folder.isEmpty() || !c.Dir1->setPath(folder)) {
         win::msgBox(
             folder.isEmpty()
                 ? QStringLiteral("A pasta dos arquivos a criptografar não está definida.")
@@ -66,9 +67,8 @@ void FileEncryption::Command1Click()
     // started there, say), File1 would keep the layout's pattern and list nothing.
     if (m_dirChanges == changesBefore)
         Dir1Change();
-    showAll({m_controls.Dir1, m_controls.Label2, m_controls.Command2, m_controls.Drive1, m_controls.File1},
-            true);
-    showAll({m_controls.Command3, m_controls.List1, m_controls.Command1}, false);
+    showAll({c.Dir1, c.Label2, c.Command2, c.Drive1, c.File1}, true);
+    showAll({c.Command3, c.List1, c.Command1}, false);
 }
 
 void FileEncryption::Command2Click()
@@ -78,38 +78,42 @@ void FileEncryption::Command2Click()
 
 void FileEncryption::closePanel()
 {
-    showAll({m_controls.Dir1, m_controls.Label2, m_controls.Drive1, m_controls.File1, m_controls.Command2},
-            false);
-    showAll({m_controls.Command1, m_controls.Command3}, true);
+    const MainMenuControls &c = m_controls.all();
+    showAll({c.Dir1, c.Label2, c.Drive1, c.File1, c.Command2}, false);
+    showAll({c.Command1, c.Command3}, true);
 }
 
 void FileEncryption::Dir1Change()
 {
+    const MainMenuControls &c = m_controls.all();
     ++m_dirChanges;
-    const QString path = m_controls.Dir1->path();
-    m_controls.File1->setPath(path);
-    m_controls.File1->setPattern(PlainFilePattern);
-    m_controls.File1->refresh();
-    m_controls.Drive1->setDrive(win::driveOf(path));
+    const QString path = c.Dir1->path();
+    c.File1->setPath(path);
+    c.File1->setPattern(PlainFilePattern);
+    c.File1->refresh();
+    c.Drive1->setDrive(win::driveOf(path));
 }
 
 void FileEncryption::Dir1Click()
 {
-    m_controls.File1->refresh();
+    const MainMenuControls &c = m_controls.all();
+    c.File1->refresh();
 }
 
 void FileEncryption::Drive1Change()
 {
-    const QChar drive = m_controls.Drive1->drive();
-    if (drive.isNull() || !m_controls.Dir1->setPath(QString(drive) + u':')) {
+    const MainMenuControls &c = m_controls.all();
+    const QChar drive = c.Drive1->drive();
+    if (drive.isNull() || !c.Dir1->setPath(QString(drive) + u':')) {
         // A drive without a medium: back to where the folder list stands, silently.
-        m_controls.Drive1->setDrive(win::driveOf(m_controls.Dir1->path()));
+        c.Drive1->setDrive(win::driveOf(c.Dir1->path()));
     }
 }
 
 void FileEncryption::File1DblClick()
 {
-    const QString name = m_controls.File1->fileName();
+    const MainMenuControls &c = m_controls.all();
+    const QString name = c.File1->fileName();
     if (name.isEmpty())
         return;
     if (name.size() >= 13) {
@@ -120,7 +124,7 @@ void FileEncryption::File1DblClick()
     }
     SelectedFile = name;
     SelectedBase = baseOf(name);
-    SelectedFolder = m_controls.Dir1->path();
+    SelectedFolder = c.Dir1->path();
     SetPathSeparator(SelectedFolder);
 
     const QString crypt = app().CryptFolder;
@@ -168,7 +172,7 @@ void FileEncryption::Command3Click()
 
     // The document's folder is the one it was accepted in; before any file was accepted,
     // where Dir1 stands.
-    const QString folder = SelectedFolder.isEmpty() ? m_controls.Dir1->path() : SelectedFolder;
+    const QString folder = SelectedFolder.isEmpty() ? m_controls.all().Dir1->path() : SelectedFolder;
     SetPathSeparator(folder);
     const QString separator = app().PathSep;
 

@@ -12,7 +12,7 @@ namespace tav {
 class FileEncryption
 {
 public:
-    explicit FileEncryption(const MainMenuControls &controls);
+    explicit FileEncryption(EncryptionControls &controls);
 
     QString SelectedFile; // the accepted document's name, without folder
     QString SelectedBase; // its name ahead of the first ".", spaces trimmed
@@ -31,7 +31,7 @@ public:
 private:
     void closePanel();
 
-    MainMenuControls m_controls;
+    EncryptionControls &m_controls;
     int m_dirChanges = 0; // how many Dir1 Changes have run, to tell whether a move raised one
 };
 

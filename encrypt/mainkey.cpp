@@ -29,12 +29,13 @@ QString keysNotChosenMessage(bool signMissing, bool destMissing)
                           "Escolha-a com \"Troca chave DESTINO\".");
 }
 
-MainKeySelection::MainKeySelection(const MainMenuControls &controls) : m_controls(controls) {}
+MainKeySelection::MainKeySelection(EncryptionControls &controls) : m_controls(controls) {}
 
 void MainKeySelection::Command4Click()
 {
-    m_controls.List1->clear();
-    m_controls.List1->show();
+    win::ListBox *list = list1();
+    list->clear();
+    list->show();
     m_showingView = true;
     const QString sign = SignKeyId();
     const QString dest = DestKeyId();
@@ -45,11 +46,11 @@ void MainKeySelection::Command4Click()
             QString entry = id;
             if (!sign.isEmpty() && id == sign) {
                 entry = SignViewPrefix + id + ViewSuffix;
-                m_controls.List1->addEntry(entry);
+                list->addEntry(entry);
             }
             // Compared after decoration: the signing key listed as destination too shows once.
             if (!dest.isEmpty() && entry == dest)
-                m_controls.List1->addEntry(DestViewPrefix + entry + ViewSuffix);
+                list->addEntry(DestViewPrefix + entry + ViewSuffix);
         }
     }
     if (sign.isEmpty() || dest.isEmpty())
@@ -68,12 +69,13 @@ void MainKeySelection::Command6Click()
 
 void MainKeySelection::offerPicks(KeyKind listing, KeyPick mode)
 {
-    m_controls.List1->clear();
-    m_controls.List1->show();
+    win::ListBox *list = list1();
+    list->clear();
+    list->show();
     m_showingView = false;
     // The mode follows the entries: a listing without any keeps the mode it had.
     for (const QString &id : ReadKeyListing(listing)) {
-        m_controls.List1->addEntry(id);
+        list->addEntry(id);
         KeyPickMode = mode;
     }
 }
@@ -94,7 +96,7 @@ void MainKeySelection::List1DblClick(const QString &entryText)
                          : QStringLiteral("Chave principal de DESTINO é : ")) +
                     entryText,
                 OkStyle);
-    m_controls.List1->hide();
+    list1()->hide();
     KeyPickMode = KeyPick::None;
 }
 

@@ -22,7 +22,7 @@ enum class KeyPick
 class MainKeySelection
 {
 public:
-    explicit MainKeySelection(const MainMenuControls &controls);
+    explicit MainKeySelection(EncryptionControls &controls);
 
     KeyPick KeyPickMode = KeyPick::None;
 
@@ -34,7 +34,9 @@ public:
 private:
     void offerPicks(KeyKind listing, KeyPick mode);
 
-    MainMenuControls m_controls;
+    win::ListBox *list1() { return m_controls.all().List1; }
+
+    EncryptionControls &m_controls;
     bool m_showingView = false; // List1 holds the main-keys view, whose entries are no picks
 };
 

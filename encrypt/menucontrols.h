@@ -1,13 +1,18 @@
 // The main menu's controls for the two main keys and for encrypting a document: the key
 // pickers and the main-keys view in List1, and the selection panel with its "Criptografar".
-// Form1 creates the controls through createEncryptionControls, owns one MainKeySelection
-// (encrypt/mainkey.h) and one FileEncryption (encrypt/fileencryption.h), and wires them with
+// Form1 owns one EncryptionControls, which makes them, and one MainKeySelection
+// (encrypt/mainkey.h) and one FileEncryption (encrypt/fileencryption.h), wired with
 // connectEncryptionControls; tests drive the handlers directly.
 #pragma once
 
 #include "platform/widgets/controls.h"
 
+#include <QList>
+#include <QString>
 #include <QWidget>
+
+#include <functional>
+#include <vector>
 
 namespace tav {
 
@@ -27,15 +32,50 @@ struct MainMenuControls
     win::DirList *Dir1 = nullptr;
     win::DriveList *Drive1 = nullptr;
     win::Label *Label2 = nullptr;
+
+    // The controls hidden at start, in the order they are made.
+    QList<QWidget *> hiddenAtStart() const { return {Command2, File1, Dir1, Drive1, Label2, List1}; }
 };
 
-// Creates the controls on Form1 with their object names, captions, places, colours and
-// start visibility. The focus order is Form1's to set, with its other controls.
-MainMenuControls createEncryptionControls(QWidget *form1);
+// The controls on Form1, with their object names, captions, places, colours and start
+// visibility. The buttons are made with the window. The controls it hides at start (the
+// selection panel, "FECHA" and List1) are made together at their first use: their list views
+// and drive box would cost a start-up that never shows them a good part of its memory. The
+// focus order and the window's own colours are Form1's to set, with its other controls.
+class EncryptionControls
+{
+public:
+    explicit EncryptionControls(QWidget *form1);
+    EncryptionControls(const EncryptionControls &) = delete;
+    EncryptionControls &operator=(const EncryptionControls &) = delete;
 
-// Connects the controls' events to the handlers. Both objects must outlive the controls'
-// signals (Form1 holds them as members beside the controls).
-void connectEncryptionControls(const MainMenuControls &controls, MainKeySelection &keys,
+    // Every control, those hidden at start made now if this is their first use. Each handler
+    // that touches one of those asks here.
+    const MainMenuControls &all();
+    // The controls made so far: those hidden at start are null until their first use.
+    const MainMenuControls &made() const { return m_controls; }
+
+    // Runs `step` on the controls right after those hidden at start are made (at once when
+    // they are there already): their connections, colours and place in the focus order.
+    void whenHiddenMade(std::function<void(const MainMenuControls &)> step);
+
+private:
+    void makeHidden();
+
+    QWidget *m_form1;
+    MainMenuControls m_controls;
+    bool m_hiddenMade = false;
+    // Where Dir1 and Drive1 start: where the program stood when the window was made, as when
+    // they were made with it; the decryption moves the current folder in the meantime.
+    QString m_startFolder;
+    QChar m_startDrive;
+    std::vector<std::function<void(const MainMenuControls &)>> m_whenMade;
+};
+
+// Connects the controls' events to the handlers, those of the controls hidden at start once
+// they are made. The three objects must outlive the controls' signals (Form1 holds them as
+// members beside the controls).
+void connectEncryptionControls(EncryptionControls &controls, MainKeySelection &keys,
                                FileEncryption &encryption);
 
 } // namespace tav

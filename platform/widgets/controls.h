@@ -113,7 +113,10 @@ class DriveList : public QComboBox
 {
     Q_OBJECT
 public:
+    // On the current drive, or on `startDrive`: a list made later than the window that holds
+    // it starts on the drive that was current when the window was made.
     DriveList(const QString &name, QWidget *parent);
+    DriveList(const QString &name, QWidget *parent, QChar startDrive);
     QChar drive() const;
     QString driveText() const; // the entry's text, "c: [drive_c]"
     void setDrive(QChar letter);
@@ -138,7 +141,13 @@ class DirList : public QListWidget
 {
     Q_OBJECT
 public:
+    // Where a new list stands: the current folder, or its drive's root when the folder cannot
+    // be read; empty when neither can.
+    static QString startFolder();
+    // On startFolder(), or on `start` (a value startFolder() gave, kept by a window that makes
+    // its list later than itself); neither raises Change.
     DirList(const QString &name, QWidget *parent);
+    DirList(const QString &name, QWidget *parent, const QString &start);
     QString path() const { return m_path; }
     // Move to a folder, or to a drive's current folder when given "d:" alone. False (and
     // nothing changes) when the folder does not exist or the drive cannot be read.

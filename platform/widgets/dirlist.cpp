@@ -97,7 +97,22 @@ bool isHostFolder(const QString &host)
 
 } // namespace
 
-DirList::DirList(const QString &name, QWidget *parent) : QListWidget(parent)
+QString DirList::startFolder()
+{
+    // Where the program stands, as the classic list started.
+    const QChar drive = Drives::currentDrive();
+    for (const QString &start : {Drives::currentFolder(drive), QString(drive) + QStringLiteral(":\\")}) {
+        const QString canon = canonicalWinPath(start);
+        if (!canon.isEmpty() && Drives::isReadable(canon[0]) && isHostFolder(toHost(canon)))
+            return canon;
+    }
+    return {};
+}
+
+DirList::DirList(const QString &name, QWidget *parent) : DirList(name, parent, startFolder()) {}
+
+DirList::DirList(const QString &name, QWidget *parent, const QString &start)
+    : QListWidget(parent), m_path(start)
 {
     setObjectName(name);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -106,15 +121,6 @@ DirList::DirList(const QString &name, QWidget *parent) : QListWidget(parent)
     // A folder icon with a pixel to spare above and below, in the row of the classic list.
     const int icon = twips(kDirRowTwips) - 2;
     setIconSize(QSize(icon, icon));
-    // Start where the program stands, as the classic list did, without raising Change.
-    const QChar drive = Drives::currentDrive();
-    for (const QString &start : {Drives::currentFolder(drive), QString(drive) + QStringLiteral(":\\")}) {
-        const QString canon = canonicalWinPath(start);
-        if (!canon.isEmpty() && Drives::isReadable(canon[0]) && isHostFolder(toHost(canon))) {
-            m_path = canon;
-            break;
-        }
-    }
     fill();
     connect(this, &QListWidget::itemClicked, this, [this] { Q_EMIT click(); });
     connect(this, &QListWidget::itemDoubleClicked, this,

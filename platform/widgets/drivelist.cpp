@@ -4,8 +4,12 @@
 
 namespace win {
 
-DriveList::DriveList(const QString &name, QWidget *parent)
-    : QComboBox(parent), m_drive(Drives::currentDrive().toLower())
+DriveList::DriveList(const QString &name, QWidget *parent) : DriveList(name, parent, Drives::currentDrive())
+{
+}
+
+DriveList::DriveList(const QString &name, QWidget *parent, QChar startDrive)
+    : QComboBox(parent), m_drive(startDrive.toLower())
 {
     setObjectName(name);
     refreshDrives();

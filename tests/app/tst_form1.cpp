@@ -2,9 +2,11 @@
 // start state and focus order, "Enviar pela internet", "FIM" and the close box, and the
 // buttons that open the other windows.
 #include "app/form1.h"
+#include "encrypt/menucontrols.h"
 #include "platform/widgets/controls.h"
 #include "state/appstate.h"
 #include "state/fixedpaths.h"
+#include "tests/app/form1layout.h"
 #include "tests/support/controls.h"
 #include "tests/support/leftovers.h"
 #include "tests/support/scriptedmessages.h"
@@ -20,6 +22,9 @@
 
 #include <memory>
 
+using form1test::layout;
+using form1test::Row;
+using form1test::twipsRect;
 using tavtest::ScriptedMessages;
 using tavtest::TempPrefix;
 
@@ -28,49 +33,6 @@ namespace {
 const QColor Teal(0, 128, 128);
 const QColor Cyan(0, 255, 255);
 const QColor Blue(0, 0, 255);
-
-struct Row
-{
-    const char *name;
-    QString caption;
-    int left, top, width, height;
-    bool visible;
-};
-
-// The layout of the window, one line a control.
-QList<Row> layout()
-{
-    QList<Row> rows{
-        {"Command11", QStringLiteral("Desativa Help"), 120, 360, 1212, 252, false},
-        {"Command9", QStringLiteral("Ativa Help"), 120, 120, 1212, 252, true},
-        {"Command8", QStringLiteral("Ver/Deleta arquivos"), 480, 3840, 2052, 372, true},
-        {"Command7", QStringLiteral("Enviar pela internet"), 5280, 4920, 2052, 492, true},
-        {"Command13", QStringLiteral("Supervisor"), 480, 3240, 2055, 375, true},
-        {"Command12", QStringLiteral("Decriptografar"), 480, 2640, 2055, 375, true},
-        {"Command10", QStringLiteral("FIM"), 480, 4920, 2052, 492, true},
-        {"Label1", QStringLiteral("MENU PRINCIPAL"), 2880, 240, 3612, 252, true},
-    };
-    rows += QList<Row>{
-        {"Command6", QStringLiteral("Troca chave DESTINO"), 480, 2040, 2052, 372, true},
-        {"Command5", QStringLiteral("Troca  chave  ASSINAR "), 480, 1440, 2052, 372, true},
-        {"List1", QString(), 2880, 840, 4452, 1200, false},
-        {"Command4", QStringLiteral("Ver chaves PRINCIPAIS "), 480, 840, 2055, 375, true},
-        {"Command3", QStringLiteral("Criptografar"), 3000, 4920, 2052, 492, true},
-        {"Command2", QStringLiteral("FECHA"), 3000, 3840, 2052, 372, false},
-        {"Command1", QStringLiteral("  Seleciona  Arquivo para                     Criptografar"), 3000, 4320,
-         2052, 492, true},
-        {"File1", QString(), 3000, 1200, 2052, 2544, false},
-        {"Dir1", QString(), 5280, 1200, 2052, 2184, false},
-        {"Drive1", QString(), 5280, 3480, 2052, 288, false},
-        {"Label2", QStringLiteral("Selecione para Criptografar"), 4080, 840, 2292, 252, false},
-    };
-    return rows;
-}
-
-QRect twipsRect(int left, int top, int width, int height)
-{
-    return tavtest::pixels(QRect(left, top, width, height));
-}
 
 } // namespace
 
@@ -170,6 +132,7 @@ void TestForm1::controls()
     QFETCH(bool, visible);
     tav::Form1 &f = makeForm();
     f.show();
+    f.encryptionControls().all();
     QWidget *w = tavtest::control(&f, name, Qt::FindDirectChildrenOnly);
     QCOMPARE(w->geometry(), geometry);
     QCOMPARE(w->isVisible(), visible);
@@ -181,7 +144,9 @@ void TestForm1::controls()
 
 void TestForm1::nothingElseOnTheWindow()
 {
+    // The whole window, with the controls it makes at their first use (tst_form1panel).
     tav::Form1 &f = makeForm();
+    f.encryptionControls().all();
     QStringList names;
     for (QWidget *w : f.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
         names.append(w->objectName());
@@ -196,6 +161,7 @@ void TestForm1::nothingElseOnTheWindow()
 void TestForm1::colours()
 {
     tav::Form1 &f = makeForm();
+    f.encryptionControls().all();
     QCOMPARE(f.palette().color(QPalette::Window), Teal);
     QCOMPARE(f.palette().color(QPalette::WindowText), Cyan);
     QVERIFY(f.autoFillBackground());
@@ -241,6 +207,7 @@ void TestForm1::focusOrder()
                           QStringLiteral("Command5"), QStringLiteral("Command6")} +
               atStart;
     tav::Form1 &f = makeForm();
+    f.encryptionControls().all();
     f.show();
     QApplication::setActiveWindow(&f);
     QVERIFY(QTest::qWaitForWindowActive(&f));

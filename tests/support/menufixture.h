@@ -25,17 +25,21 @@
 
 namespace tavtest {
 
-// Form1's stand-in: only the controls this layer makes, connected to the real handlers.
+// Form1's stand-in: only the controls this layer makes, connected to the real handlers. The
+// controls hidden at start are made at once, through the handlers' own entry point, so that a
+// test finds every control in `c`.
 struct MenuHarness
 {
     QWidget form;
-    tav::MainMenuControls c;
+    tav::EncryptionControls controls;
     tav::MainKeySelection keys;
     tav::FileEncryption enc;
+    tav::MainMenuControls c;
 
-    MenuHarness() : c(tav::createEncryptionControls(&form)), keys(c), enc(c)
+    MenuHarness() : controls(&form), keys(controls), enc(controls)
     {
-        tav::connectEncryptionControls(c, keys, enc);
+        tav::connectEncryptionControls(controls, keys, enc);
+        c = controls.all();
         form.setObjectName(QStringLiteral("Form1"));
         form.resize(520, 380);
         form.show();
