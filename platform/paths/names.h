@@ -18,6 +18,15 @@ bool forbiddenInName(QChar c);
 // most 255 bytes in UTF-8 (the longest name the host's file systems take).
 bool isValidFileName(QStringView name);
 
+// The pgp command writes each output to a temporary file beside its place and renames it
+// there only when whole; the file's name begins with this. A run killed outright leaves it
+// behind, holding part of the output: such a file is never a result.
+inline constexpr QStringView ToolTemporaryPrefix = u".pgp-tmp-";
+inline bool isToolTemporaryName(QStringView name)
+{
+    return name.startsWith(ToolTemporaryPrefix);
+}
+
 // Spaces removed at both ends (the classic Trim: spaces only, not tabs nor no-break spaces).
 QString trimSpaces(QStringView text);
 
