@@ -98,8 +98,9 @@ int passData(OpenedInput &in, BesideFile &out, const DataPass &pass,
     return nothingWritten(outcome, outcome == PassphraseOutcome::NotTried ? error : failed(err));
 }
 
-// Ask before replacing a file; a folder in the way is never replaced.
-bool mayWrite(const QString &hostPath, const QString &shown, QString *error)
+// Ask before replacing a file, unless the caller already has the user's word (+force); a
+// folder in the way is never replaced.
+bool mayWrite(const QString &hostPath, const QString &shown, QString *error, bool force = false)
 {
     const QFileInfo info(hostPath);
     if (!info.exists() && !info.isSymLink())
@@ -108,6 +109,8 @@ bool mayWrite(const QString &hostPath, const QString &shown, QString *error)
         *error = QStringLiteral("%1 é uma pasta").arg(terminalSafe(shown));
         return false;
     }
+    if (force)
+        return true;
     if (!console::askYesNo(QStringLiteral("O arquivo %1 já existe. Substituir").arg(terminalSafe(shown)))) {
         *error = QStringLiteral("o arquivo %1 não foi substituído").arg(terminalSafe(shown));
         return false;
@@ -261,7 +264,7 @@ int encryptSign(const Options &o)
         return fail(QStringLiteral("a pasta de %1 não existe").arg(terminalSafe(o.target)));
     if (sameFile(source, target))
         return fail(QStringLiteral("a saída não pode ser o próprio arquivo de origem"));
-    if (!mayWrite(target, o.target, &error))
+    if (!mayWrite(target, o.target, &error, o.force))
         return fail(error);
 
     if (const GpgME::Error err = s.ctx->addSigningKey(*signer))
