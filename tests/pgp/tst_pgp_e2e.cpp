@@ -184,6 +184,16 @@ void TestPgpEndToEnd::generateKeys()
              QByteArray("no-default-keyring\nkeyring gnupg-ring:pubring.pgp\n"));
     QVERIFY(QFileInfo(m_home.path() + "/pubring.pgp").size() > 0);
     QVERIFY(!QFileInfo::exists(m_home.path() + "/pubring.kbx"));
+    // The first keyring is hidden at once, as start-up hides the keyrings: the program's file
+    // lists must not wait for the next start to leave it out. (Where the disk keeps no
+    // attributes, there is nothing to see.)
+    const QString probe = m_home.path() + "/atributos";
+    QVERIFY(tavtest::writeFile(probe, "x"));
+    const bool attributesKept = win::fs::setHostAttributes(probe, win::fs::Hidden).ok;
+    QFile::remove(probe);
+    if (attributesKept)
+        QCOMPARE(win::fs::hostAttributes(m_home.path() + "/pubring.pgp").value_or(-1), int(win::fs::Hidden));
+    QVERIFY(!QFileInfo::exists(m_home.path() + "/secring.pgp"));
 
     // The recommended pair: ed25519 to sign and certify, cv25519 to encrypt, no expiry.
     const Result colons = gpg(m_home.path(), {"--with-colons", "--list-secret-keys", "=" + kAna});
