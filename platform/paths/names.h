@@ -27,6 +27,15 @@ inline bool isToolTemporaryName(QStringView name)
     return name.startsWith(ToolTemporaryPrefix);
 }
 
+// Text from outside (a file or volume name, a key's user ID) as it may be shown: every C0
+// control (line ends too), DEL, every C1 control, the bidirectional marks, embeddings,
+// overrides and isolates (U+061C, U+200E-200F, U+202A-202E, U+2066-2069) and the line and
+// paragraph separators made visible and inert as "<1B>" or "<U+202E>", so that no name can
+// repaint a terminal or show itself reversed ("rlo[exe.jpg"). A byte that was no UTF-8 in a
+// host name (see hostName) shows as "<E9>", any other lone surrogate as "<U+D800>". Angle
+// brackets cannot be part of a Windows file name: the form never reads as a real one.
+QString visibleText(QStringView text);
+
 // Spaces removed at both ends (the classic Trim: spaces only, not tabs nor no-break spaces).
 QString trimSpaces(QStringView text);
 
