@@ -1,5 +1,7 @@
 #include "platform/paths/drives.h"
 
+#include "platform/paths/names.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -393,7 +395,7 @@ bool Drives::isReadable(QChar letter)
     const QString root = hostRoot(letter);
     if (root.isEmpty())
         return false;
-    const QByteArray host = QFile::encodeName(root);
+    const QByteArray host = hostBytes(root);
     return isDir(host) && ::access(host.constData(), R_OK | X_OK) == 0;
 }
 
@@ -420,7 +422,7 @@ QString Drives::currentFolder(QChar letter)
 bool Drives::setDriveFolder(const QString &winFolder)
 {
     const QString canon = canonicalWinPath(winFolder);
-    if (canon.isEmpty() || !isDir(QFile::encodeName(toHost(canon))))
+    if (canon.isEmpty() || !isDir(hostBytes(toHost(canon))))
         return false;
     state().current.insert(canon[0], canon);
     return true;
@@ -431,7 +433,7 @@ bool Drives::changeFolder(const QString &winFolder)
     const QString canon = canonicalWinPath(winFolder);
     if (canon.isEmpty())
         return false;
-    const QByteArray host = QFile::encodeName(toHost(canon));
+    const QByteArray host = hostBytes(toHost(canon));
     if (!isDir(host) || ::access(host.constData(), R_OK | X_OK) != 0)
         return false;
     state().current.insert(canon[0], canon);

@@ -4,6 +4,82 @@
 
 namespace win {
 
+namespace {
+
+// The length of the valid UTF-8 sequence at the start of bytes, its code point in *cp; 0 when
+// the first byte begins none (an overlong form, a surrogate and a code point past U+10FFFF
+// are none either).
+int utf8Sequence(QByteArrayView bytes, char32_t *cp)
+{
+    const auto b0 = uchar(bytes[0]);
+    int length;
+    char32_t least;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        length = 2;
+        least = 0x80;
+        *cp = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        length = 3;
+        least = 0x800;
+        *cp = b0 & 0x0F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        length = 4;
+        least = 0x10000;
+        *cp = b0 & 0x07;
+    } else {
+        return 0;
+    }
+    if (bytes.size() < length)
+        return 0;
+    for (int i = 1; i < length; ++i) {
+        const auto b = uchar(bytes[i]);
+        if ((b & 0xC0) != 0x80)
+            return 0;
+        *cp = (*cp << 6) | (b & 0x3F);
+    }
+    if (*cp < least || *cp > 0x10FFFF || (*cp >= 0xD800 && *cp <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+bool escapedByte(char16_t u)
+{
+    return u >= 0xDC80 && u <= 0xDCFF;
+}
+
+} // namespace
+
+QString hostName(QByteArrayView bytes)
+{
+    // Most names are ASCII.
+    if (std::all_of(bytes.cbegin(), bytes.cend(), [](char b) { return uchar(b) < 0x80; }))
+        return QString::fromLatin1(bytes);
+    QString out;
+    out.reserve(bytes.size());
+    for (qsizetype i = 0; i < bytes.size();) {
+        const auto b = uchar(bytes[i]);
+        if (b < 0x80) {
+            out += QChar(char16_t(b));
+            ++i;
+            continue;
+        }
+        char32_t cp = 0;
+        if (const int length = utf8Sequence(bytes.sliced(i), &cp)) {
+            if (QChar::requiresSurrogates(cp)) {
+                out += QChar(QChar::highSurrogate(cp));
+                out += QChar(QChar::lowSurrogate(cp));
+            } else {
+                out += QChar(char16_t(cp));
+            }
+            i += length;
+        } else {
+            out += QChar(char16_t(0xDC00 + b));
+            ++i;
+        }
+    }
+    return out;
+}
+
 QByteArray hostBytes(QStringView name)
 {
     if (std::none_of(name.cbegin(), name.cend(), [](QChar c) { return c.isSurrogate(); }))
@@ -38,7 +114,7 @@ bool isValidFileName(QStringView name)
         return false; // "." and ".." end with a dot too
     if (std::any_of(name.cbegin(), name.cend(), forbiddenInName))
         return false;
-    return name.toUtf8().size() <= 255;
+    return hostBytes(name).size() <= 255;
 }
 
 namespace {

@@ -2,11 +2,21 @@
 // pgp command so that both take and refuse the same names.
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QChar>
 #include <QString>
 #include <QStringView>
 
 namespace win {
+
+// Host file names are bytes and need not be UTF-8 (a pendrive written on an older system, a
+// name in Latin-1). hostName reads them as UTF-8 and keeps each byte that is no part of valid
+// UTF-8 as the lone surrogate U+DC80 + (byte - 0x80); hostBytes gives the very bytes back. A
+// name as the lists show it thus leads back to the same file, in the program and, through the
+// tool's arguments, in the pgp command.
+QString hostName(QByteArrayView bytes);
+QByteArray hostBytes(QStringView name);
 
 // A character that no Windows file name can hold: a control character (C0, DEL or C1), a
 // path separator, or one of <>:"|?*.

@@ -1,17 +1,24 @@
 #include "platform/process/process.h"
 
+#include "platform/paths/names.h"
 #include "platform/paths/winfs.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <optional>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace win {
 namespace {
@@ -71,6 +78,93 @@ bool wrapInTerminal(const ProcessRequest &req, QString *program, QStringList *ar
     return false;
 }
 
+// A command line that QProcess cannot pass as it is: an argument holding bytes of a host name
+// that are no UTF-8 (names.h keeps them as lone surrogates) would reach the program as U+FFFD
+// and name another file. Such a command is started with its exact bytes, prepared here so
+// that the child, between fork and exec, only calls what is safe there.
+class ExactCommand
+{
+public:
+    static bool needed(const QStringList &args)
+    {
+        return std::any_of(args.cbegin(), args.cend(),
+                           [](const QString &a) { return hostBytes(a) != QFile::encodeName(a); });
+    }
+
+    ExactCommand(const QString &program, const QStringList &args, const QProcessEnvironment &env)
+        : program_(QFile::encodeName(program))
+    {
+        bytes_.push_back(program_);
+        for (const QString &a : args)
+            bytes_.push_back(hostBytes(a));
+        for (const QString &e : env.toStringList())
+            environment_.push_back(QFile::encodeName(e));
+        for (QByteArray &b : bytes_)
+            argv_.push_back(b.data());
+        argv_.push_back(nullptr);
+        for (QByteArray &e : environment_)
+            envp_.push_back(e.data());
+        envp_.push_back(nullptr);
+    }
+
+    // In the child: returns only when the program could not be run.
+    void exec() const { ::execve(program_.constData(), argv_.data(), envp_.data()); }
+
+    // Started apart from the program, as QProcess::startDetached would start it (which takes
+    // no exact bytes): a child that starts the program and leaves at once, so that nothing is
+    // left for us to wait on. With nullStdio the program's standard files are /dev/null.
+    bool startDetached(const QByteArray &folder, bool nullStdio) const
+    {
+        int report[2];
+        if (::pipe2(report, O_CLOEXEC) != 0)
+            return false;
+        const pid_t child = ::fork();
+        if (child < 0) {
+            ::close(report[0]);
+            ::close(report[1]);
+            return false;
+        }
+        if (child == 0) {
+            ::close(report[0]);
+            if (::fork() != 0)
+                ::_exit(0);
+            int err = 0;
+            if (nullStdio) {
+                const int null = ::open("/dev/null", O_RDWR);
+                if (null < 0 || ::dup2(null, 0) < 0 || ::dup2(null, 1) < 0 || ::dup2(null, 2) < 0)
+                    err = errno;
+            }
+            if (err == 0 && !folder.isEmpty() && ::chdir(folder.constData()) != 0)
+                err = errno;
+            if (err == 0) {
+                exec();
+                err = errno;
+            }
+            // Only the failure is reported: a started program closes the pipe by its exec.
+            [[maybe_unused]] const ssize_t n = ::write(report[1], &err, sizeof err);
+            ::_exit(127);
+        }
+        ::close(report[1]);
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        int err = 0;
+        ssize_t n;
+        do
+            n = ::read(report[0], &err, sizeof err);
+        while (n < 0 && errno == EINTR);
+        ::close(report[0]);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0 && n == 0;
+    }
+
+private:
+    QByteArray program_;
+    std::vector<QByteArray> bytes_;
+    std::vector<QByteArray> environment_;
+    std::vector<char *> argv_;
+    std::vector<char *> envp_;
+};
+
 ProcessResult realStart(const ProcessRequest &request)
 {
     ProcessResult result;
@@ -104,8 +198,14 @@ ProcessResult realStart(const ProcessRequest &request)
         proc.setStandardInputFile(QProcess::nullDevice());
     }
 
+    std::optional<ExactCommand> exact;
+    if (ExactCommand::needed(args))
+        exact.emplace(program, args, req.environment);
+
     if (!req.wait) {
-        result.started = proc.startDetached();
+        result.started =
+            exact ? exact->startDetached(hostBytes(req.workingFolder), req.mode == WindowMode::Hidden)
+                  : proc.startDetached();
         if (!result.started)
             result.error = startFailure(program);
         return result;
@@ -114,8 +214,16 @@ ProcessResult realStart(const ProcessRequest &request)
     // A bounded run may be a script with the tool as its child: give it a process group of
     // its own, so that the timeout ends the tool too and nothing writes on behind our back.
     const bool bounded = req.timeoutMs >= 0;
-    if (bounded)
-        proc.setChildProcessModifier([] { ::setpgid(0, 0); });
+    if (bounded || exact) {
+        // After QProcess has set up the child's files and folder. An exact command that cannot
+        // run falls through to QProcess's own exec of the same program, which then reports it.
+        proc.setChildProcessModifier([bounded, &exact] {
+            if (bounded)
+                ::setpgid(0, 0);
+            if (exact)
+                exact->exec();
+        });
+    }
     const auto endRun = [&proc, bounded] {
         if (bounded && proc.processId() > 0)
             ::kill(-pid_t(proc.processId()), SIGKILL);
