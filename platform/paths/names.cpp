@@ -100,6 +100,27 @@ QByteArray hostBytes(QStringView name)
     return out;
 }
 
+std::optional<qint64> programTemporaryPid(QStringView name)
+{
+    if (!name.startsWith(ProgramTemporaryPrefix))
+        return std::nullopt;
+    const QStringView rest = name.sliced(ProgramTemporaryPrefix.size());
+    const qsizetype dash = rest.indexOf(u'-');
+    if (dash < 1 || dash > 10 || rest[0] == u'0' || rest.size() != dash + 7)
+        return std::nullopt;
+    qint64 pid = 0;
+    for (const QChar c : rest.first(dash)) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        pid = pid * 10 + (c.unicode() - u'0');
+    }
+    for (const QChar c : rest.sliced(dash + 1)) {
+        if (!(c >= u'0' && c <= u'9') && !(c >= u'a' && c <= u'z') && !(c >= u'A' && c <= u'Z'))
+            return std::nullopt;
+    }
+    return pid;
+}
+
 bool forbiddenInName(QChar c)
 {
     const char16_t u = c.unicode();

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <optional>
+
 namespace win {
 
 // Host file names are bytes and need not be UTF-8 (a pendrive written on an older system, a
@@ -36,6 +38,12 @@ inline bool isToolTemporaryName(QStringView name)
 {
     return name.startsWith(ToolTemporaryPrefix);
 }
+
+// The program writes a file beside its place too (winfs.h) and renames it there when whole;
+// such a file is named ".tavelin-tmp-PID-XXXXXX" after the process that writes it.
+// programTemporaryPid gives that PID, or nullopt for any other name.
+inline constexpr QStringView ProgramTemporaryPrefix = u".tavelin-tmp-";
+std::optional<qint64> programTemporaryPid(QStringView name);
 
 // Text from outside (a file or volume name, a key's user ID) as it may be shown: every C0
 // control (line ends too), DEL, every C1 control, the bidirectional marks, embeddings,
