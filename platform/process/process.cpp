@@ -107,8 +107,44 @@ public:
         envp_.push_back(nullptr);
     }
 
-    // In the child: returns only when the program could not be run.
-    void exec() const { ::execve(program_.constData(), argv_.data(), envp_.data()); }
+    // For a waited run, before QProcess starts it: the pipe on which the child tells why the
+    // program could not run.
+    bool openReport() { return ::pipe2(report_, O_CLOEXEC) == 0; }
+
+    // In the child of a waited run, after QProcess has set up its files and folder. A program
+    // that cannot run ends the child, its reason on the report pipe: QProcess's own exec must
+    // not run it instead, with the arguments it would change.
+    void execOrExit() const
+    {
+        ::execve(program_.constData(), argv_.data(), envp_.data());
+        const int err = errno;
+        [[maybe_unused]] const ssize_t n = ::write(report_[1], &err, sizeof err);
+        ::_exit(127);
+    }
+
+    // In the parent once the child has started: whether its exec failed. The pipe's end closes
+    // at the program's exec, or with the child.
+    bool execFailed()
+    {
+        ::close(report_[1]);
+        report_[1] = -1;
+        int err = 0;
+        ssize_t n;
+        do
+            n = ::read(report_[0], &err, sizeof err);
+        while (n < 0 && errno == EINTR);
+        return n != 0;
+    }
+
+    ~ExactCommand()
+    {
+        for (const int fd : report_) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+    ExactCommand(const ExactCommand &) = delete;
+    ExactCommand &operator=(const ExactCommand &) = delete;
 
     // Started apart from the program, as QProcess::startDetached would start it (which takes
     // no exact bytes): a child that starts the program and leaves at once, so that nothing is
@@ -137,7 +173,7 @@ public:
             if (err == 0 && !folder.isEmpty() && ::chdir(folder.constData()) != 0)
                 err = errno;
             if (err == 0) {
-                exec();
+                ::execve(program_.constData(), argv_.data(), envp_.data());
                 err = errno;
             }
             // Only the failure is reported: a started program closes the pipe by its exec.
@@ -163,6 +199,7 @@ private:
     std::vector<QByteArray> environment_;
     std::vector<char *> argv_;
     std::vector<char *> envp_;
+    int report_[2] = {-1, -1};
 };
 
 ProcessResult realStart(const ProcessRequest &request)
@@ -214,14 +251,16 @@ ProcessResult realStart(const ProcessRequest &request)
     // A bounded run may be a script with the tool as its child: give it a process group of
     // its own, so that the timeout ends the tool too and nothing writes on behind our back.
     const bool bounded = req.timeoutMs >= 0;
+    if (exact && !exact->openReport()) {
+        result.error = startFailure(program);
+        return result;
+    }
     if (bounded || exact) {
-        // After QProcess has set up the child's files and folder. An exact command that cannot
-        // run falls through to QProcess's own exec of the same program, which then reports it.
         proc.setChildProcessModifier([bounded, &exact] {
             if (bounded)
                 ::setpgid(0, 0);
             if (exact)
-                exact->exec();
+                exact->execOrExit();
         });
     }
     const auto endRun = [&proc, bounded] {
@@ -232,6 +271,11 @@ ProcessResult realStart(const ProcessRequest &request)
 
     proc.start();
     if (!proc.waitForStarted(-1)) {
+        result.error = startFailure(program);
+        return result;
+    }
+    if (exact && exact->execFailed()) {
+        proc.waitForFinished(-1);
         result.error = startFailure(program);
         return result;
     }
