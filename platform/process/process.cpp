@@ -133,7 +133,9 @@ public:
         do
             n = ::read(report_[0], &err, sizeof err);
         while (n < 0 && errno == EINTR);
-        return n != 0;
+        // A read that fails says nothing: a child whose exec failed ends with 127, which the
+        // wait reports.
+        return n > 0;
     }
 
     ~ExactCommand()
@@ -162,10 +164,11 @@ public:
         }
         if (child == 0) {
             ::close(report[0]);
-            if (::fork() != 0)
+            const pid_t grandchild = ::fork();
+            if (grandchild > 0)
                 ::_exit(0);
-            int err = 0;
-            if (nullStdio) {
+            int err = grandchild < 0 ? errno : 0;
+            if (err == 0 && nullStdio) {
                 const int null = ::open("/dev/null", O_RDWR);
                 if (null < 0 || ::dup2(null, 0) < 0 || ::dup2(null, 1) < 0 || ::dup2(null, 2) < 0)
                     err = errno;
