@@ -27,6 +27,8 @@ int twips(int value)
 void setTwipsGeometry(QWidget *widget, int left, int top, int width, int height)
 {
     widget->setGeometry(twips(left), twips(top), twips(width), twips(height));
+    if (widget->isWindow())
+        keepOnScreen(widget);
 }
 
 void setBackColor(QWidget *widget, const QColor &color)
@@ -47,6 +49,29 @@ void setForeColor(QWidget *widget, const QColor &color)
         pal.setColor(QPalette::Inactive, role, color);
     }
     widget->setPalette(pal);
+}
+
+void labelFor(QLabel *label, QWidget *control)
+{
+    label->setBuddy(control);
+    control->setAccessibleName(label->text().simplified());
+}
+
+void keepOnScreen(QWidget *window)
+{
+    const QScreen *screen = window->screen();
+    if (!screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    QRect frame = window->geometry();
+    // A window larger than the screen keeps its top left corner on it, so that its caption
+    // and first controls can be seen.
+    frame.moveRight(qMin(frame.right(), room.right()));
+    frame.moveBottom(qMin(frame.bottom(), room.bottom()));
+    frame.moveLeft(qMax(frame.left(), room.left()));
+    frame.moveTop(qMax(frame.top(), room.top()));
+    if (frame.topLeft() != window->geometry().topLeft())
+        window->move(frame.topLeft());
 }
 
 void bringToFront(QWidget *window)

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -78,6 +79,24 @@ qsizetype trailingBlanks(const QString &paragraph)
     while (end > 0 && paragraph[end - 1] == u' ')
         --end;
     return end;
+}
+
+// Room a title bar takes besides the title: the window's icon and its close, maximise and
+// minimise boxes, at their common sizes, and the bar's margins.
+constexpr int kTitleBarControls = 120;
+
+// A box is as wide as its text and buttons; the window manager cuts a longer title with "…"
+// ("Arquivo - chave o…-> chave destino"). The box is made wide enough for its title.
+void roomForTitle(QMessageBox *box)
+{
+    auto *grid = qobject_cast<QGridLayout *>(box->layout());
+    if (!grid)
+        return;
+    QFont bar = box->font();
+    bar.setBold(true); // title bars commonly are
+    const int needed = QFontMetrics(bar).horizontalAdvance(box->windowTitle()) + kTitleBarControls;
+    grid->addItem(new QSpacerItem(needed, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), 0,
+                  1, grid->columnCount());
 }
 
 class RealMessages final : public MessageService
@@ -157,11 +176,13 @@ std::unique_ptr<QMessageBox> makeMessageBox(const QString &text, int style, cons
         box->setDefaultButton((style & MbDefaultButton2) ? no : yes);
         // Closing the box by its frame or Esc is a No, never a Yes.
         box->setEscapeButton(no);
+        roomForTitle(box.get());
         return box;
     }
     QPushButton *ok = box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box->setDefaultButton(ok);
     box->setEscapeButton(ok);
+    roomForTitle(box.get());
     return box;
 }
 
