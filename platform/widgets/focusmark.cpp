@@ -21,7 +21,8 @@ void drawFocusMark(QPainter *painter, const QRect &rect)
     painter->restore();
 }
 
-void FocusMarkDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+void FocusMarkDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                              const QModelIndex &index) const
 {
     QStyleOptionViewItem plain(option);
     const bool focused = plain.state & QStyle::State_HasFocus;

@@ -1,7 +1,9 @@
 // Screenshots of the windows in the states that show their longest captions, taken from the
 // X server under Xvfb (real windows, the program's font): the main menu with its selection
-// panel open and with help on, the help window, Form3's folder panel, Form2's rename mode, and a
-// message box with a long path.
+// panel open and with help on, the help window, Form3's folder panel, Form2's rename mode, a
+// message box with a long path and the encryption's question with its long title. Then it starts
+// the tool's terminal window (the real xterm, a passphrase prompt in it, for a few seconds) for
+// the caller to photograph: run with QT_SCALE_FACTOR=2 it shows all of them on a scaled screen.
 //   QT_QPA_PLATFORM=xcb captions_shots FOLDER
 #include "app/form1.h"
 #include "decrypt/form2.h"
@@ -9,6 +11,7 @@
 #include "help/onlinehelp.h"
 #include "keys/form3.h"
 #include "platform/paths/winfs.h"
+#include "platform/process/process.h"
 #include "platform/widgets/classicfont.h"
 #include "platform/widgets/controls.h"
 #include "platform/widgets/messages.h"
@@ -60,8 +63,11 @@ int main(int argc, char **argv)
     prefix.write(tav::paths::HelpFile, "*selecrip* Escolha o documento a criptografar.*fim*\r\n");
     tavtest::ScriptedMessages boxes;
     bool ok = true;
+    win::setTerminalScale(win::screenScale());
+    std::printf("screen scale %g, font %s\n", win::screenScale(), qPrintable(QApplication::font().family()));
     {
         tav::Form1 menu;
+        ok &= shoot(&menu, folder + QStringLiteral("main-menu.png"));
         menu.findChild<QPushButton *>(QStringLiteral("Command1"))->click();
         ok &= shoot(&menu, folder + QStringLiteral("captions-form1-panel.png"));
         menu.findChild<QPushButton *>(QStringLiteral("Command2"))->click();
@@ -98,5 +104,24 @@ int main(int argc, char **argv)
             QStringLiteral("). O arquivo decriptografado continua em c:\\tavelin\\trab."),
         win::MbOk, QString());
     ok &= shoot(box.get(), folder + QStringLiteral("captions-message.png"));
+    const std::unique_ptr<QMessageBox> question = win::makeMessageBox(
+        QStringLiteral("carta.doc - \"Escritorio Andrade <andrade@a.com.br>\" ---> \"João "
+                       "Brandão <joao@b.com.br>\""),
+        win::MbYesNo, QStringLiteral("Arquivo - chave origem ---> chave destino"));
+    ok &= shoot(question.get(), folder + QStringLiteral("captions-question.png"));
+
+    // The tool's window, as the encryption opens it: the caller photographs the xterm.
+    qunsetenv("TAVELIN_TERMINAL");
+    win::ProcessRequest terminal;
+    terminal.program = QStringLiteral("/bin/sh");
+    terminal.arguments = {
+        QStringLiteral("-c"),
+        QStringLiteral("printf 'pgp -es carta.doc\\n\\nDigite a senha da chave de assinar: '; "
+                       "sleep 6")};
+    terminal.mode = win::WindowMode::Normal;
+    const win::ProcessResult started = win::launchProcess(terminal);
+    if (!started.started)
+        std::printf("terminal: %s\n", qPrintable(started.error));
+    ok &= started.started;
     return ok && boxes.unexpected().isEmpty() ? 0 : 1;
 }
