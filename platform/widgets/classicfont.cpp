@@ -81,6 +81,7 @@ double screenScale()
 
 QString classicFamily(double scale)
 {
+    addFontFiles();
     const bool scaled = qAbs(scale - 1.0) > 0.01;
     for (const char *family : kFamilies) {
         const QString name = QString::fromLatin1(family);

@@ -57,21 +57,52 @@ void labelFor(QLabel *label, QWidget *control)
     control->setAccessibleName(label->text().simplified());
 }
 
-void keepOnScreen(QWidget *window)
+namespace {
+
+// Moves `frame` (a window's outer rectangle) onto `room`; one larger than the room keeps its
+// top left corner there, so that its caption and first controls can be seen.
+QPoint onto(QRect frame, const QRect &room)
 {
-    const QScreen *screen = window->screen();
-    if (!screen)
-        return;
-    const QRect room = screen->availableGeometry();
-    QRect frame = window->geometry();
-    // A window larger than the screen keeps its top left corner on it, so that its caption
-    // and first controls can be seen.
     frame.moveRight(qMin(frame.right(), room.right()));
     frame.moveBottom(qMin(frame.bottom(), room.bottom()));
     frame.moveLeft(qMax(frame.left(), room.left()));
     frame.moveTop(qMax(frame.top(), room.top()));
-    if (frame.topLeft() != window->geometry().topLeft())
-        window->move(frame.topLeft());
+    return frame.topLeft();
+}
+
+// Once the window shows, its frame (title bar, borders) is known: the frame comes onto the
+// screen too.
+class OnScreenKeeper final : public QObject
+{
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            auto *window = static_cast<QWidget *>(watched);
+            if (const QScreen *screen = window->screen()) {
+                const QRect frame = window->frameGeometry();
+                const QPoint to = onto(frame, screen->availableGeometry());
+                // A window's move() places its frame.
+                if (to != frame.topLeft())
+                    window->move(to);
+            }
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void keepOnScreen(QWidget *window)
+{
+    if (const QScreen *screen = window->screen()) {
+        const QPoint to = onto(window->geometry(), screen->availableGeometry());
+        if (to != window->geometry().topLeft())
+            window->move(to);
+    }
+    if (!window->findChild<OnScreenKeeper *>(QString(), Qt::FindDirectChildrenOnly))
+        window->installEventFilter(new OnScreenKeeper(window));
 }
 
 void bringToFront(QWidget *window)

@@ -97,8 +97,8 @@ void TestAccessibility::everyControlNamed()
         menu.Command13Click();
         menu.Command8Click();
         menu.Command9Click();
-        const QList<QWidget *> windows{&menu, menu.existingForm2(), menu.existingForm3(), menu.existingForm4(),
-                                       menu.onlineHelp().form5()};
+        const QList<QWidget *> windows{&menu, menu.existingForm2(), menu.existingForm3(),
+                                       menu.existingForm4(), menu.onlineHelp().form5()};
         QStringList unnamed;
         int walked = 0;
         for (QWidget *window : windows) {

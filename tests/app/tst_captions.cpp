@@ -268,10 +268,16 @@ void TestCaptions::everyCaptionWhole()
 
     // The window on its screen: whole where it fits, else from the screen's top left corner.
     const QRect room = window->screen()->availableGeometry();
-    const QRect placed = window->geometry();
+    const QRect placed = window->frameGeometry();
     if (placed.width() <= room.width() && placed.height() <= room.height())
         QVERIFY2(room.contains(placed),
-                 qPrintable(u"%1 at %2,%3"_s.arg(window->objectName()).arg(placed.x()).arg(placed.y())));
+                 qPrintable(u"%1 at %2,%3 %4x%5, screen %6x%7"_s.arg(window->objectName())
+                                .arg(placed.x())
+                                .arg(placed.y())
+                                .arg(placed.width())
+                                .arg(placed.height())
+                                .arg(room.width())
+                                .arg(room.height())));
     else
         QVERIFY(room.contains(placed.topLeft()));
 }

@@ -172,8 +172,9 @@ void TestKeyboard::wholeDayWithoutAMouse()
     QVERIFY(keys && keys->isVisible());
     STEP(use(keys));
     STEP(tabTo("Command7"));
-    STEP(runTool(name.toUtf8() + '\n' + email.toUtf8() + '\n' + passphrase + '\n' + passphrase + '\n',
-                 [&] { press(Qt::Key_Return); }, "-kg"));
+    STEP(runTool(
+        name.toUtf8() + '\n' + email.toUtf8() + '\n' + passphrase + '\n' + passphrase + '\n',
+        [&] { press(Qt::Key_Return); }, "-kg"));
     // Closed with its "FECHA", reached by Tab too.
     STEP(tabTo("Command1"));
     STEP(press(Qt::Key_Return));
@@ -207,7 +208,8 @@ void TestKeyboard::wholeDayWithoutAMouse()
     QCOMPARE(focused()->objectName(), QStringLiteral("Command1"));
     STEP(tabTo("Command3"));
     m_boxes->expectYes(); // the file and the two keys, confirmed
-    STEP(runTool("s\n" + passphrase + '\n', [&] { press(Qt::Key_Return); }, "-es"));
+    STEP(runTool(
+        "s\n" + passphrase + '\n', [&] { press(Qt::Key_Return); }, "-es"));
     const QString sealed = install + QStringLiteral("/cripto/dia.pgp");
     QVERIFY(QFileInfo::exists(sealed));
     QVERIFY(!readFile(sealed).contains("Relat"));
@@ -221,7 +223,8 @@ void TestKeyboard::wholeDayWithoutAMouse()
     STEP(use(decrypt));
     QCOMPARE(focused()->objectName(), QStringLiteral("File1"));
     m_boxes->expectOk(); // "Vou verificar se o arquivo já existe decriptografado"
-    STEP(runTool(passphrase + '\n', [&] { press(Qt::Key_Return); }, "-p"));
+    STEP(runTool(
+        passphrase + '\n', [&] { press(Qt::Key_Return); }, "-p"));
     QCOMPARE(readFile(install + QStringLiteral("/decrip/dia.txt")), content);
 
     QCOMPARE(m_boxes->unexpected().size(), 0);

@@ -163,9 +163,12 @@ void TestFileEncryption::openingOnMissingFolder_data()
                        "pasta e clique no \"DIR default\" logo abaixo.");
     QTest::newRow("missing")
         << "C:\\NAOHA\\"
-        << "A pasta dos arquivos a criptografar não existe ou não pode ser lida: C:\\NAOHA\\" + fix;
+        << QStringLiteral(
+               "A pasta dos arquivos a criptografar não existe ou não pode ser lida: C:\\NAOHA\\") +
+               fix;
     QTest::newRow("not loaded") << ""
-                                << "A pasta dos arquivos a criptografar não está definida." + fix;
+                                << QStringLiteral("A pasta dos arquivos a criptografar não está definida.") +
+                                       fix;
 }
 
 void TestFileEncryption::openingOnMissingFolder()
