@@ -97,7 +97,7 @@ void CommandButton::keyPressEvent(QKeyEvent *event)
     // too. Held down, Enter clicks once.
     if (isEnterKey(event) && event->modifiers() == Qt::NoModifier) {
         if (!event->isAutoRepeat())
-            animateClick();
+            click();
         return;
     }
     QPushButton::keyPressEvent(event);

@@ -1,5 +1,7 @@
 #include "platform/widgets/messages.h"
 
+#include "platform/widgets/controls.h"
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -170,16 +172,23 @@ std::unique_ptr<QMessageBox> makeMessageBox(const QString &text, int style, cons
     box->setTextFormat(Qt::PlainText);
     box->setText(messageLines(text, QFontMetrics(box->font()), messageWidth()).join(u'\n'));
     box->setIcon((style & MbCritical) ? QMessageBox::Critical : QMessageBox::NoIcon);
+    // The program's own buttons: Enter clicks the one with the focus, which carries the
+    // dotted focus mark, as in the windows.
+    const auto button = [&box](const QString &caption, QMessageBox::ButtonRole role) {
+        auto *made = new CommandButton(caption, caption, box.get());
+        box->addButton(made, role);
+        return made;
+    };
     if ((style & 0x0F) == MbYesNo) {
-        QPushButton *yes = box->addButton(QStringLiteral("Sim"), QMessageBox::YesRole);
-        QPushButton *no = box->addButton(QStringLiteral("Não"), QMessageBox::NoRole);
+        QPushButton *yes = button(QStringLiteral("Sim"), QMessageBox::YesRole);
+        QPushButton *no = button(QStringLiteral("Não"), QMessageBox::NoRole);
         box->setDefaultButton((style & MbDefaultButton2) ? no : yes);
         // Closing the box by its frame or Esc is a No, never a Yes.
         box->setEscapeButton(no);
         roomForTitle(box.get());
         return box;
     }
-    QPushButton *ok = box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    QPushButton *ok = button(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box->setDefaultButton(ok);
     box->setEscapeButton(ok);
     roomForTitle(box.get());

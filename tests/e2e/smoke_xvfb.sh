@@ -144,7 +144,7 @@ if [ -x "$build/tests/e2e/captions_shots" ]; then
       sleep 0.2
     done
     [ -n "$terminal" ] || fail "the tool's terminal did not open at scale $scale"
-    sleep 1
+    sleep 2 # the terminal draws its first lines
     import -window "$terminal" "$shots/terminal.png" || fail "no screenshot of the terminal"
     for ((i = 0; i < 50; i++)); do
       xdotool search --onlyvisible --class xterm >/dev/null 2>&1 || break

@@ -84,6 +84,8 @@ void TestKeyboard::initTestCase()
 
 void TestKeyboard::cleanup()
 {
+    if (QTest::currentTestFailed() && m_boxes)
+        qWarning("boxes: %s", qPrintable(m_boxes->texts().join(QStringLiteral(" | "))));
     m_form.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_boxes.reset();
@@ -129,6 +131,10 @@ void TestKeyboard::runTool(const QByteArray &answers, Press pressKey, const char
     pressKey();
     if (QTest::currentTestFailed())
         return;
+    // A question nobody expected was answered No: the tool will not come.
+    QVERIFY2(
+        m_boxes->unexpected().isEmpty(),
+        qPrintable(m_boxes->unexpected().isEmpty() ? QString() : m_boxes->unexpected().constLast().text));
     QVERIFY2(QTest::qWaitFor([&] { return QFileInfo::exists(done); }, ToolRunLimitMs),
              qPrintable(QStringLiteral("the tool did not end: ") + QLatin1String(what)));
     QCOMPARE(readFile(done).trimmed(), QByteArray("0"));
@@ -136,10 +142,18 @@ void TestKeyboard::runTool(const QByteArray &answers, Press pressKey, const char
 
 void TestKeyboard::wholeDayWithoutAMouse()
 {
-    const QString name = QStringLiteral("Escritorio Teclado");
-    const QString email = QStringLiteral("teclado@a.com.br");
-    const QString userId = name + QStringLiteral(" <") + email + u'>';
-    const QByteArray passphrase = "só o teclado 7";
+    // The office and, in the same keyring, the partner it writes to (the program will not
+    // encrypt for the office's own key); the partner's key is made here too, at the keyboard.
+    struct Pair
+    {
+        QString name, email;
+        QByteArray passphrase;
+        QString userId() const { return name + QStringLiteral(" <") + email + u'>'; }
+    };
+    const Pair office{QStringLiteral("Escritorio Teclado"), QStringLiteral("teclado@a.com.br"),
+                      "só o teclado 7"};
+    const Pair partner{QStringLiteral("Parceiro Teclado"), QStringLiteral("parceiro@b.com.br"),
+                       "nada de mouse 8"};
     tavtest::TempPrefix prefix(tavtest::TempPrefix::Contents::DriveMap);
     QVERIFY(prefix.isValid());
     const QString install = prefix.driveC() + QStringLiteral("/tavelin");
@@ -165,37 +179,48 @@ void TestKeyboard::wholeDayWithoutAMouse()
     STEP(use(m_form.get()));
     QCOMPARE(focused()->objectName(), QStringLiteral("Command1"));
 
-    // "Supervisor", then "Cria nova chave/senha": the key pair.
+    // "Supervisor", then "Cria nova chave/senha" twice: the two key pairs.
     STEP(tabTo("Command13"));
     STEP(press(Qt::Key_Return));
     QWidget *keys = m_form->existingForm3();
     QVERIFY(keys && keys->isVisible());
     STEP(use(keys));
-    STEP(tabTo("Command7"));
-    STEP(runTool(
-        name.toUtf8() + '\n' + email.toUtf8() + '\n' + passphrase + '\n' + passphrase + '\n',
-        [&] { press(Qt::Key_Return); }, "-kg"));
+    for (const Pair *pair : {&office, &partner}) {
+        STEP(tabTo("Command7"));
+        STEP(runTool(
+            pair->name.toUtf8() + '\n' + pair->email.toUtf8() + '\n' + pair->passphrase + '\n' +
+                pair->passphrase + '\n',
+            [&] { press(Qt::Key_Return); }, "-kg"));
+    }
     // Closed with its "FECHA", reached by Tab too.
     STEP(tabTo("Command1"));
     STEP(press(Qt::Key_Return));
     QVERIFY(!keys->isVisible());
 
-    // The two main keys: each button offers the list with the focus on it, Enter picks.
+    // The two main keys: each button offers the list with the focus on it; the arrows choose
+    // (the keys are sorted: the office first, the partner second), Enter picks.
     STEP(use(m_form.get()));
-    for (const char *picker : {"Command5", "Command6"}) {
-        STEP(tabTo(picker));
+    const struct
+    {
+        const char *picker;
+        int downs;
+    } picks[] = {{"Command5", 0}, {"Command6", 1}};
+    for (const auto &pick : picks) {
+        STEP(tabTo(pick.picker));
         STEP(press(Qt::Key_Return));
         auto *list = tavtest::control<QListWidget>(m_form.get(), "List1");
         QVERIFY(list->isVisible());
         QCOMPARE(focused(), list);
+        for (int i = 0; i < pick.downs; ++i)
+            STEP(press(Qt::Key_Down));
         m_boxes->expectOk();
         STEP(press(Qt::Key_Return));
         QVERIFY(!list->isVisible());
         // Back on the button that offered the keys, not on whatever follows the list.
-        QCOMPARE(focused()->objectName(), QLatin1String(picker));
+        QCOMPARE(focused()->objectName(), QLatin1String(pick.picker));
     }
-    QCOMPARE(tav::SignKeyId(), userId);
-    QCOMPARE(tav::DestKeyId(), userId);
+    QCOMPARE(tav::SignKeyId(), office.userId());
+    QCOMPARE(tav::DestKeyId(), partner.userId());
 
     // A document is chosen in the selection panel and encrypted.
     const QByteArray content = "Relatório do dia, feito sem mouse.\r\n";
@@ -208,8 +233,9 @@ void TestKeyboard::wholeDayWithoutAMouse()
     QCOMPARE(focused()->objectName(), QStringLiteral("Command1"));
     STEP(tabTo("Command3"));
     m_boxes->expectYes(); // the file and the two keys, confirmed
+    // Both keys were made in this keyring, so certified: the tool asks only the passphrase.
     STEP(runTool(
-        "s\n" + passphrase + '\n', [&] { press(Qt::Key_Return); }, "-es"));
+        office.passphrase + '\n', [&] { press(Qt::Key_Return); }, "-es"));
     const QString sealed = install + QStringLiteral("/cripto/dia.pgp");
     QVERIFY(QFileInfo::exists(sealed));
     QVERIFY(!readFile(sealed).contains("Relat"));
@@ -224,7 +250,7 @@ void TestKeyboard::wholeDayWithoutAMouse()
     QCOMPARE(focused()->objectName(), QStringLiteral("File1"));
     m_boxes->expectOk(); // "Vou verificar se o arquivo já existe decriptografado"
     STEP(runTool(
-        passphrase + '\n', [&] { press(Qt::Key_Return); }, "-p"));
+        partner.passphrase + '\n', [&] { press(Qt::Key_Return); }, "-p"));
     QCOMPARE(readFile(install + QStringLiteral("/decrip/dia.txt")), content);
 
     QCOMPARE(m_boxes->unexpected().size(), 0);
