@@ -65,7 +65,9 @@ def walk(node, depth, lines, unnamed, frame_name):
             continue
         role = child.getRole()
         name = (child.name or "").strip()
-        if role in NAMED_ROLES:
+        # Whatever takes the focus is a control too, whatever its role.
+        focusable = child.getState().contains(pyatspi.STATE_FOCUSABLE)
+        if role in NAMED_ROLES or (focusable and role not in (pyatspi.ROLE_SCROLL_BAR, pyatspi.ROLE_LIST_ITEM)):
             line = f'{frame_name}: {child.getRoleName()} "{name}"'
             lines.append(line)
             if not name:
