@@ -231,6 +231,26 @@ win::Status replaceOldLink(const QString &made, const QString &link)
     return {};
 }
 
+// Where the new folder is made before it is put in place.
+QString besideHomeFolder(const QString &link)
+{
+    const QFileInfo where(link);
+    return where.absolutePath() + QStringLiteral("/.") + where.fileName() + QStringLiteral(".novo");
+}
+
+// What an earlier start left beside the home folder, and only if it is ours: a half-made
+// folder, or the old link that the exchange put there and that could not be removed.
+void removeLeftovers(const QString &made, const QString &installFolder)
+{
+    struct stat st;
+    if (::lstat(local(made).constData(), &st) != 0)
+        return;
+    if (isOldHomeLink(made, installFolder))
+        ::unlink(local(made).constData());
+    else if (S_ISDIR(st.st_mode))
+        removeClerkFolder(made, installFolder);
+}
+
 } // namespace
 
 win::Status makeHomeFolder(const QString &link)
@@ -238,6 +258,8 @@ win::Status makeHomeFolder(const QString &link)
     if (link.isEmpty())
         return {};
     const QString installFolder = win::toHost(paths::InstallFolder);
+    const QString made = besideHomeFolder(link);
+    removeLeftovers(made, installFolder);
     const bool oldLink = isOldHomeLink(link, installFolder);
     struct stat st;
     if (!oldLink && ::lstat(local(link).constData(), &st) == 0)
@@ -249,11 +271,6 @@ win::Status makeHomeFolder(const QString &link)
         return win::Status::failure(installFolder + QStringLiteral(" não existe"));
 
     // Made whole beside, then put in place: the clerk never sees half of it.
-    const QFileInfo where(link);
-    const QString made =
-        where.absolutePath() + QStringLiteral("/.") + where.fileName() + QStringLiteral(".novo");
-    if (::lstat(local(made).constData(), &st) == 0)
-        removeClerkFolder(made, installFolder); // left by a start that stopped half way; only our links go
     if (const win::Status status = makeClerkFolder(made, installFolder); !status)
         return status;
     win::Status placed;

@@ -304,6 +304,8 @@ void TestInstaller::homeLink_data()
     QTest::newRow("the old link, later run") << QStringLiteral("old link") << false << true;
     QTest::newRow("the old link, first run") << QStringLiteral("old link") << true << true;
     QTest::newRow("a half-made folder left beside") << QStringLiteral("half made") << true << true;
+    // The exchange done, the old link under the temporary name could not be removed.
+    QTest::newRow("the old link left beside") << QStringLiteral("old link beside") << false << true;
 }
 
 // The clerk's folder holds the three folders and nothing of GnuPG's.
@@ -344,7 +346,10 @@ void TestInstaller::homeLink()
         QVERIFY(QFile::link(home.path(), link));
     else if (before == QStringLiteral("old link"))
         QVERIFY(QFile::link(install, link));
-    else if (before == QStringLiteral("half made")) {
+    else if (before == QStringLiteral("old link beside")) {
+        QVERIFY(QFile::link(install, link));
+        QVERIFY(QFile::link(install, home.path() + QStringLiteral("/.TAVELIN.novo")));
+    } else if (before == QStringLiteral("half made")) {
         QVERIFY(QDir().mkpath(home.path() + QStringLiteral("/.TAVELIN.novo")));
         QVERIFY(QFile::link(install + QStringLiteral("/cripto"),
                             home.path() + QStringLiteral("/.TAVELIN.novo/cripto")));
