@@ -24,6 +24,7 @@
 #include <QImageWriter>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QScreen>
 #include <QTest>
 
@@ -46,6 +47,21 @@ bool shoot(QWidget *window, const QString &file)
         std::printf("%s\n", qPrintable(writer.errorString()));
     std::printf("%s %s\n", saved ? "saved" : "NOT saved", qPrintable(file));
     return saved;
+}
+
+// Whether window `upper` lies above `lower` on the X server: xwininfo lists the root's
+// children from the top down.
+bool stackedAbove(const QWidget *upper, const QWidget *lower)
+{
+    QProcess tree;
+    tree.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")});
+    if (!tree.waitForFinished(10'000))
+        return false;
+    const QString listing = QString::fromLocal8Bit(tree.readAllStandardOutput());
+    const auto at = [&listing](const QWidget *w) {
+        return listing.indexOf(QStringLiteral("0x%1 ").arg(w->winId(), 0, 16));
+    };
+    return at(upper) >= 0 && at(lower) >= 0 && at(upper) < at(lower);
 }
 
 } // namespace
@@ -82,6 +98,14 @@ int main(int argc, char **argv)
         form3->findChild<QLineEdit *>(QStringLiteral("Text1"))->setText(QStringLiteral("ORV"));
         form3->Command3Click();
         ok &= shoot(form3, folder + QStringLiteral("captions-form3-folder.png"));
+        // Help is on and its window open; the clerk works in the key maintenance window. A
+        // topic pointed at there changes the help text and leaves the help window under it.
+        tav::app().HelpText = QStringLiteral("*confirmacopia* Confirma.*fim*");
+        menu.helponline(QStringLiteral("*confirmacopia*"));
+        QTest::qWait(500);
+        const bool under = stackedAbove(form3, menu.onlineHelp().form5());
+        std::printf("help window %s the window in use\n", under ? "stays under" : "came over");
+        ok &= under;
 
         prefix.write(tav::app().CryptFolder + QStringLiteral("carta.pgp"), "cifrado");
         prefix.write(tav::app().PlainFolder + QStringLiteral("carta.doc"), "antigo");
