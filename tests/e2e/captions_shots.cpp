@@ -134,14 +134,15 @@ int main(int argc, char **argv)
         win::MbYesNo, QStringLiteral("Arquivo - chave origem ---> chave destino"));
     ok &= shoot(question.get(), folder + QStringLiteral("captions-question.png"));
 
-    // The tool's window, as the encryption opens it: the caller photographs the xterm.
+    // The tool's window, as the encryption opens it: the caller photographs the xterm and
+    // closes it.
     qunsetenv("TAVELIN_TERMINAL");
     win::ProcessRequest terminal;
     terminal.program = QStringLiteral("/bin/sh");
     terminal.arguments = {
         QStringLiteral("-c"),
         QStringLiteral("printf 'pgp -es carta.doc\\n\\nDigite a senha da chave de assinar: '; "
-                       "sleep 6")};
+                       "sleep 60")};
     terminal.mode = win::WindowMode::Normal;
     const win::ProcessResult started = win::launchProcess(terminal);
     if (!started.started)

@@ -33,7 +33,7 @@ trap finish EXIT
 fail() {
   echo "FAIL: $*" >&2
   if [ -n "${DISPLAY:-}" ]; then
-    import -window root "$artifacts/smoke-failure.png" 2>/dev/null &&
+    timeout 30 import -window root "$artifacts/smoke-failure.png" 2>/dev/null &&
       echo "screen at the failure: $artifacts/smoke-failure.png" >&2
   fi
   [ -f "$work/tavelin.log" ] && sed 's/^/tavelin: /' "$work/tavelin.log" >&2
@@ -145,7 +145,10 @@ if [ -x "$build/tests/e2e/captions_shots" ]; then
     done
     [ -n "$terminal" ] || fail "the tool's terminal did not open at scale $scale"
     sleep 2 # the terminal draws its first lines
-    import -window "$terminal" "$shots/terminal.png" || fail "no screenshot of the terminal"
+    timeout 30 import -window "$terminal" "$shots/terminal.png" || fail "no screenshot of the terminal"
+    # The terminal was started for the picture alone: it goes now.
+    terminal_pid=$(xdotool getwindowpid "$terminal" 2>/dev/null) || true
+    [ -n "$terminal_pid" ] && kill "$terminal_pid" 2>/dev/null
     for ((i = 0; i < 50; i++)); do
       xdotool search --onlyvisible --class xterm >/dev/null 2>&1 || break
       sleep 0.2
