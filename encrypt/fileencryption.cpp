@@ -15,6 +15,9 @@ namespace tav {
 namespace {
 
 const QString ConfirmTitle = QStringLiteral("Arquivo - chave origem ---> chave destino");
+const QString FixPlainDefault =
+    QStringLiteral("\nPara escolher outra: \"Ver/Deleta arquivos\", \"Não cripto.\", vá até a pasta e clique "
+                   "no \"DIR default\" logo abaixo.");
 
 // A main-key file that is there but cannot be read (too big, not a regular file) is said to
 // be so, rather than taken for a key not chosen yet.
@@ -68,11 +71,13 @@ void FileEncryption::Command1Click()
     const QString folder = app().PlainFolder;
     const int changesBefore = m_dirChanges;
     if (folder.isEmpty() || !c.Dir1->setPath(folder)) {
+        // The clerk must learn where the default is set, not only that it is wrong.
         win::msgBox(
-            folder.isEmpty()
-                ? QStringLiteral("A pasta dos arquivos a criptografar não está definida.")
-                : QStringLiteral("A pasta dos arquivos a criptografar não existe ou não pode ser lida: ") +
-                      folder,
+            (folder.isEmpty()
+                 ? QStringLiteral("A pasta dos arquivos a criptografar não está definida.")
+                 : QStringLiteral("A pasta dos arquivos a criptografar não existe ou não pode ser lida: ") +
+                       folder) +
+                FixPlainDefault,
             OkStyle);
         return;
     }
@@ -81,6 +86,8 @@ void FileEncryption::Command1Click()
     if (m_dirChanges == changesBefore)
         Dir1Change();
     showAll({c.Dir1, c.Label2, c.Command2, c.Drive1, c.File1}, true);
+    // On the documents, to choose one with the arrows and Enter.
+    c.File1->setFocus();
     showAll({c.Command3, c.List1, c.Command1}, false);
 }
 
@@ -92,8 +99,11 @@ void FileEncryption::Command2Click()
 void FileEncryption::closePanel()
 {
     const MainMenuControls &c = m_controls.all();
-    showAll({c.Dir1, c.Label2, c.Drive1, c.File1, c.Command2}, false);
     showAll({c.Command1, c.Command3}, true);
+    // Back on the button that opened the panel: a focus left to wander would land on the next
+    // control in the keyboard order, whatever it starts.
+    c.Command1->setFocus();
+    showAll({c.Dir1, c.Label2, c.Drive1, c.File1, c.Command2}, false);
 }
 
 void FileEncryption::Dir1Change()

@@ -10,6 +10,7 @@ PACKAGES=(
   libgpgmepp-dev libgpgme-dev gnupg gpg-agent
   xterm xvfb xauth attr
   xdotool imagemagick dpkg-dev lintian
+  dbus-daemon at-spi2-core python3-pyatspi
 )
 
 # Installs the packages that are missing, with sudo unless we are root.

@@ -23,6 +23,15 @@
 namespace win {
 namespace {
 
+double &scaleSetting()
+{
+    static double scale = 1.0;
+    return scale;
+}
+
+// The pixel height of the face at scale 1: cells of 6 x 13 pixels, as xterm's own fixed font.
+constexpr int kTerminalPixelSize = 10;
+
 QString findProgram(const QString &program, const QProcessEnvironment &env)
 {
     if (program.contains(u'/'))
@@ -66,6 +75,8 @@ bool wrapInTerminal(const ProcessRequest &req, QString *program, QStringList *ar
         *program = found;
         args->clear();
         const bool isXterm = QFileInfo(QFileInfo(found).canonicalFilePath()).fileName().contains(u"xterm");
+        if (isXterm)
+            args->append(xtermFontArguments(terminalScale()));
         if (maximized && isXterm)
             args->append(QStringLiteral("-maximized"));
         args->append(QStringLiteral("-e"));
@@ -309,6 +320,24 @@ ProcessResult realStart(const ProcessRequest &request)
 }
 
 } // namespace
+
+void setTerminalScale(double scale)
+{
+    scaleSetting() = scale > 0 ? scale : 1.0;
+}
+
+double terminalScale()
+{
+    return scaleSetting();
+}
+
+QStringList xtermFontArguments(double scale)
+{
+    // A fontconfig pattern: "Monospace" is the desktop's monospaced face (DejaVu Sans Mono on
+    // Debian), sized in device pixels so that the screen's own dpi setting does not count twice.
+    const int pixels = qMax(kTerminalPixelSize, qRound(kTerminalPixelSize * scale));
+    return {QStringLiteral("-fa"), QStringLiteral("Monospace:pixelsize=%1").arg(pixels)};
+}
 
 ProcessResult launchProcess(const ProcessRequest &request)
 {

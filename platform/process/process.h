@@ -37,6 +37,15 @@ struct ProcessResult
     QString error; // why it could not start, in Portuguese, naming what is missing
 };
 
+// The scale of the screen the terminal windows open on: device pixels to a pixel of a 96-dpi
+// screen (1, 1.25, 1.5, 2). An xterm is given a scalable face whose size follows it; its own
+// bitmap font would stay a tiny line on a high-density screen. 1 until set.
+void setTerminalScale(double scale);
+double terminalScale();
+
+// The font arguments an xterm gets at this scale.
+QStringList xtermFontArguments(double scale);
+
 // Start a process. With wait, returns only once it has ended; meanwhile user input is held
 // back but the windows still repaint. Without wait, the process is detached and outlives the
 // program.

@@ -3,6 +3,7 @@
 #include "platform/paths/drives.h"
 #include "platform/paths/winfs.h"
 #include "platform/widgets/enterkey.h"
+#include "platform/widgets/focusmark.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -52,16 +53,16 @@ private:
 constexpr int kDirRowTwips = 240;
 
 // Draws each folder of a directory list indented by its depth, as the classic tree did.
-class IndentDelegate : public QStyledItemDelegate
+class IndentDelegate : public FocusMarkDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using FocusMarkDelegate::FocusMarkDelegate;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         QStyleOptionViewItem shifted(option);
         shifted.rect.adjust(indent(index), 0, 0, 0);
-        QStyledItemDelegate::paint(painter, shifted, index);
+        FocusMarkDelegate::paint(painter, shifted, index);
     }
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -115,6 +116,8 @@ DirList::DirList(const QString &name, QWidget *parent, const QString &start)
     : QListWidget(parent), m_path(start)
 {
     setObjectName(name);
+    // What a screen reader calls the list, unless the window names it after a label.
+    setAccessibleName(QStringLiteral("Pastas"));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
     setItemDelegate(new IndentDelegate(this));

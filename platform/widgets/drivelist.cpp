@@ -13,6 +13,7 @@ DriveList::DriveList(const QString &name, QWidget *parent, QChar startDrive)
     : QComboBox(parent), m_drive(startDrive.toLower())
 {
     setObjectName(name);
+    setAccessibleName(QStringLiteral("Unidades"));
     refreshDrives();
     connect(this, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (m_updating || index < 0)

@@ -3,6 +3,7 @@
 #include "platform/paths/drives.h"
 #include "platform/paths/winfs.h"
 #include "platform/widgets/enterkey.h"
+#include "platform/widgets/focusmark.h"
 
 #include <QTimer>
 
@@ -13,7 +14,9 @@ FileList::FileList(const QString &name, QWidget *parent)
       m_patterns(QStringLiteral("*.*"))
 {
     setObjectName(name);
+    setAccessibleName(QStringLiteral("Arquivos"));
     setSelectionMode(QAbstractItemView::SingleSelection);
+    setItemDelegate(new FocusMarkDelegate(this));
     // A folder may hold many thousands of files: fixed row height and no view-side sorting
     // (the names come sorted) keep a refresh close to the cost of reading the folder.
     setUniformItemSizes(true);

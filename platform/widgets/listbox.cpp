@@ -2,6 +2,7 @@
 
 #include "platform/paths/collation.h"
 #include "platform/widgets/enterkey.h"
+#include "platform/widgets/focusmark.h"
 
 namespace win {
 
@@ -25,7 +26,12 @@ ListBox::ListBox(const QString &name, QWidget *parent, bool sorted) : QListWidge
 {
     setObjectName(name);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setUniformItemSizes(true);
+    setItemDelegate(new FocusMarkDelegate(this));
+    // A key's user ID is up to 60 characters: every entry is drawn whole, and the list scrolls
+    // sideways to the longest. Uniform rows would take every row's width from the first entry
+    // and cut the longer ones with an ellipsis.
+    setTextElideMode(Qt::ElideNone);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setSortingEnabled(sorted);
     connect(this, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem *item) { Q_EMIT dblClick(entryName(item)); });

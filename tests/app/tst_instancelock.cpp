@@ -1,10 +1,13 @@
 // One program per prefix: a second start on the same prefix is told so and gets no lock,
 // another prefix is free, and the lock goes with the program, not with what it started.
 #include "app/instancelock.h"
+#include "app/launch.h"
 #include "platform/paths/drives.h"
+#include "platform/widgets/classicfont.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/tempprefix.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,6 +30,7 @@ private Q_SLOTS:
     void childrenDoNotKeepTheLock();
     void foreignFolderGetsNoLock();
     void linkInPlaceOfTheLockNotFollowed();
+    void refusalInTheWindowsFont();
 };
 
 void TestInstanceLock::secondStartRefused()
@@ -142,6 +146,36 @@ void TestInstanceLock::linkInPlaceOfTheLockNotFollowed()
              QStringList{QStringLiteral("do-usuario")});
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("dados"));
+}
+
+// The box that refuses a second start comes before the main menu: it must already speak in
+// the windows' own font, not the desktop's.
+void TestInstanceLock::refusalInTheWindowsFont()
+{
+    class FontSeen : public ScriptedMessages
+    {
+    public:
+        int show(const QString &text, int style, const QString &title) override
+        {
+            family = QApplication::font().family();
+            return ScriptedMessages::show(text, style, title);
+        }
+        QString family;
+    };
+    TempPrefix prefix;
+    std::unique_ptr<tav::InstanceLock> first = tav::lockPrefix();
+    QVERIFY(first);
+    const QString classic = win::classicFamily(win::screenScale());
+    QVERIFY2(!classic.isEmpty(), "fonts-wine gives the classic font");
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
+    QVERIFY(QApplication::font().family() != classic);
+
+    FontSeen boxes;
+    boxes.expectOk();
+    QVERIFY(!tav::startProgram());
+    QCOMPARE(boxes.boxes().size(), 1);
+    QCOMPARE(boxes.family, classic);
+    QCOMPARE(QApplication::font().pointSize(), 8);
 }
 
 QTEST_MAIN(TestInstanceLock)

@@ -157,11 +157,18 @@ void TestFileEncryption::openingOnMissingFolder_data()
 {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("message");
+    // Each says where the default is set again: the file viewer's "DIR default" of its kind.
+    const QString fix =
+        QStringLiteral("\nPara escolher outra: \"Ver/Deleta arquivos\", \"Não cripto.\", vá até a "
+                       "pasta e clique no \"DIR default\" logo abaixo.");
     QTest::newRow("missing")
         << "C:\\NAOHA\\"
-        << "A pasta dos arquivos a criptografar não existe ou não pode ser lida: C:\\NAOHA\\";
+        << QStringLiteral(
+               "A pasta dos arquivos a criptografar não existe ou não pode ser lida: C:\\NAOHA\\") +
+               fix;
     QTest::newRow("not loaded") << ""
-                                << "A pasta dos arquivos a criptografar não está definida.";
+                                << QStringLiteral("A pasta dos arquivos a criptografar não está definida.") +
+                                       fix;
 }
 
 void TestFileEncryption::openingOnMissingFolder()
