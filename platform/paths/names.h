@@ -21,4 +21,12 @@ bool isValidFileName(QStringView name);
 // Spaces removed at both ends (the classic Trim: spaces only, not tabs nor no-break spaces).
 QString trimSpaces(QStringView text);
 
+// Text from outside (a name, a tool's reason) made harmless to show: every C0 control (line
+// ends too), DEL, every C1 control, the bidirectional marks, embeddings, overrides and isolates
+// (U+061C, U+200E-200F, U+202A-202E, U+2066-2069), the line and paragraph separators, and a
+// surrogate without its pair, each replaced by a visible form, "<1B>" or "<U+202E>" (angle
+// brackets cannot be part of a Windows file name, so the form never reads as a real one); all
+// else as it is.
+QString visibleControls(QStringView text);
+
 } // namespace win
