@@ -79,8 +79,11 @@ std::optional<GpgME::Key> chooseCertifier(std::vector<GpgME::Key> own, const QSt
 // checked and that is neither expired nor taken back by a later revocation.
 bool carriesCertification(Session &s, const GpgME::Key &key, const std::vector<GpgME::Key> &own)
 {
+    // A certification by a key of ours that has ended makes nothing valid any more.
     QSet<QByteArray> ownIds;
     for (const GpgME::Key &k : own) {
+        if (k.isExpired() || k.isRevoked())
+            continue;
         for (const GpgME::Subkey &sub : k.subkeys())
             ownIds << QByteArray(sub.keyID()).toUpper();
     }

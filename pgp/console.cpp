@@ -122,6 +122,8 @@ QByteArray forTerminal(const QString &text, int width)
 void writeText(const QString &text)
 {
     QByteArray bytes = forTerminal(text, terminalWidth());
+    if (bytes.isEmpty())
+        return;
     if (g_openLine != OpenLine::None)
         bytes.prepend('\n');
     writeAll(STDERR_FILENO, bytes.constData(), size_t(bytes.size()));
