@@ -43,8 +43,14 @@ ToolCall makeKeyPair()
 
 ToolCall listKeys(KeyKind kind)
 {
-    return {
-        kind == KeyKind::Public ? paths::PublicScript : paths::SecretScript, {}, WindowMode::Hidden, true};
+    // The listing asks nothing and is told no secret, so its last words can be shown: the
+    // tool names the keyring it could not read there.
+    return {kind == KeyKind::Public ? paths::PublicScript : paths::SecretScript,
+            {},
+            WindowMode::Hidden,
+            true,
+            -1,
+            4096};
 }
 
 QStringList listingArguments(KeyKind kind)

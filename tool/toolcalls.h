@@ -25,6 +25,9 @@ struct ToolCall
     win::WindowMode mode = win::WindowMode::Hidden;
     bool wait = false;
     int timeoutMs = -1; // for a waited run: end it after this long (-1: never)
+    // For a waited hidden run: how much of the end of its standard error to keep, for the
+    // message that tells why it failed (0: none).
+    qsizetype errorTailBytes = 0;
 };
 
 namespace toolcall {

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 namespace win {
-
 namespace {
 
 // The length of the valid UTF-8 sequence at the start of bytes, its code point in *cp; 0 when

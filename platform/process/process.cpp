@@ -238,10 +238,12 @@ ProcessResult realStart(const ProcessRequest &request)
     proc.setProcessEnvironment(req.environment);
     if (!req.workingFolder.isEmpty())
         proc.setWorkingDirectory(req.workingFolder);
+    const bool keepErrors = req.mode == WindowMode::Hidden && req.wait && req.errorTailBytes > 0;
     if (req.mode == WindowMode::Hidden) {
         proc.setStandardInputFile(QProcess::nullDevice());
         proc.setStandardOutputFile(QProcess::nullDevice());
-        proc.setStandardErrorFile(QProcess::nullDevice());
+        if (!keepErrors)
+            proc.setStandardErrorFile(QProcess::nullDevice());
     } else if (req.wait) {
         // A terminal window talks to its user through its own pty; what it might print to us
         // is passed on, and nothing waits on a pipe that nobody writes or reads.
@@ -283,6 +285,15 @@ ProcessResult realStart(const ProcessRequest &request)
         proc.kill();
     };
 
+    // Read as it comes and only the end kept: a run that writes without end costs no memory.
+    const auto keepErrorTail = [&proc, &result, &req] {
+        result.errorTail += proc.readAllStandardError();
+        if (result.errorTail.size() > req.errorTailBytes)
+            result.errorTail.remove(0, result.errorTail.size() - req.errorTailBytes);
+    };
+    if (keepErrors)
+        QObject::connect(&proc, &QProcess::readyReadStandardError, keepErrorTail);
+
     proc.start();
     if (!proc.waitForStarted(-1)) {
         result.error = startFailure(program);
@@ -315,6 +326,8 @@ ProcessResult realStart(const ProcessRequest &request)
         endRun();
     }
     proc.waitForFinished(-1);
+    if (keepErrors)
+        keepErrorTail();
     result.exitCode = proc.exitStatus() == QProcess::NormalExit && !result.timedOut ? proc.exitCode() : -1;
     return result;
 }

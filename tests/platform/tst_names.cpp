@@ -1,6 +1,7 @@
 // The rules for bare file names and the text around them, which the windows and the pgp
 // command both go by: the name "Confirma" accepts for a decrypted file, the name the command
-// writes a message's contents under, the drive of a path argument, the classic Trim.
+// writes a message's contents under, the drive of a path argument, the classic Trim, and
+// outside text made harmless to show.
 #include "platform/paths/drives.h"
 #include "platform/paths/names.h"
 #include "platform/paths/winfs.h"
@@ -23,6 +24,8 @@ private Q_SLOTS:
     void validFileName();
     void trimSpaces_data();
     void trimSpaces();
+    void visibleText_data();
+    void visibleText();
     void driveOf_data();
     void driveOf();
     void withReason();
@@ -85,6 +88,28 @@ void TestNames::trimSpaces()
 {
     QFETCH(QString, text);
     QTEST(win::trimSpaces(text), "trimmed");
+}
+
+void TestNames::visibleText_data()
+{
+    // The same rule for a name the command shows on its terminal and for a reason of the
+    // tool's that a window shows.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain, accents kept")
+        << u"o chaveiro está danificado"_s << u"o chaveiro está danificado"_s;
+    QTest::newRow("escape and bell") << u"a\x1b]0;x\x07"_s + u"b"_s << u"a<1B>]0;x<07>b"_s;
+    QTest::newRow("line ends and tab") << u"a\r\nb\tc"_s << u"a<0D><0A>b<09>c"_s;
+    QTest::newRow("C1 and DEL") << u"\u009b\u007f"_s << u"<9B><7F>"_s;
+    QTest::newRow("right-to-left override") << u"fdp\u202Ecod.exe"_s << u"fdp<U+202E>cod.exe"_s;
+    QTest::newRow("a pair kept, a lone half shown") << QString::fromUcs4(U"\U0001F600") + QChar(0xDC00)
+                                                    << QString::fromUcs4(U"\U0001F600") + u"<U+DC00>"_s;
+}
+
+void TestNames::visibleText()
+{
+    QFETCH(QString, text);
+    QTEST(win::visibleText(text), "shown");
 }
 
 void TestNames::driveOf_data()

@@ -215,6 +215,40 @@ private Q_SLOTS:
         QCOMPARE(p->read(QStringLiteral("c:\\tavelin\\saida")), QByteArray("vazio\n"));
     }
 
+    void hiddenErrorTail_data()
+    {
+        QTest::addColumn<qsizetype>("keep");
+        QTest::addColumn<QByteArray>("tail");
+        QTest::newRow("not asked: nothing kept") << qsizetype(0) << QByteArray();
+        QTest::newRow("all of it") << qsizetype(4096) << QByteArray("primeira\nErro: segunda\n");
+        QTest::newRow("only the end") << qsizetype(8) << QByteArray("segunda\n");
+    }
+
+    void hiddenErrorTail()
+    {
+        // Standard output is not the error's; only the end of standard error is kept.
+        QFETCH(qsizetype, keep);
+        QFETCH(QByteArray, tail);
+        const QString s =
+            script(QStringLiteral("diz.bat"), "echo saida; echo primeira >&2; echo 'Erro: segunda' >&2; "
+                                              "exit 3\n");
+        const win::ProcessResult r = tav::StartProcess(s, {}, WindowMode::Hidden, true, -1, keep);
+        QVERIFY(r.started);
+        QCOMPARE(r.exitCode, 3);
+        QCOMPARE(r.errorTail, tail);
+    }
+
+    void endlessErrorOutputKeepsOnlyTheEnd()
+    {
+        // Eight MiB on standard error: the run ends, and what is kept stays small.
+        const QString s = script(QStringLiteral("muito.bat"),
+                                 "head -c 8388608 /dev/zero | tr '\\0' x >&2; echo ' fim' >&2\n");
+        const win::ProcessResult r = tav::StartProcess(s, {}, WindowMode::Hidden, true, -1, 64);
+        QVERIFY(r.started);
+        QCOMPARE(r.errorTail.size(), 64);
+        QVERIFY(r.errorTail.endsWith("xxx fim\n"));
+    }
+
     void toolEnvironment()
     {
         EnvGuard path("PATH", "/usr/bin:/bin");
