@@ -238,7 +238,10 @@ int encryptSign(const Options &o)
             "a chave de destino não serve para cifrar (revogada, vencida ou sem subchave de cifra)"));
     if (!signer->canSign())
         return fail(QStringLiteral("a chave que assina não serve para assinar (revogada ou vencida)"));
-    const std::vector<GpgME::Key> recipients = withSelf(*recipient, *signer, readConfig(s.home));
+    const std::optional<Config> config = readConfig(s.home, &error);
+    if (!config)
+        return fail(error);
+    const std::vector<GpgME::Key> recipients = withSelf(*recipient, *signer, *config);
 
     GpgME::Context::EncryptionFlags flags = GpgME::Context::None;
     if (keyValidity(*recipient) < GpgME::UserID::Full) {
