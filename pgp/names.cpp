@@ -1,5 +1,7 @@
 #include "pgp/names.h"
 
+#include "pgp/beside.h"
+
 #include "platform/paths/cp1252.h"
 #include "platform/paths/drives.h"
 #include "platform/paths/names.h"
@@ -32,9 +34,11 @@ QString storedNameText(const QByteArray &escaped)
 QString bareName(const QString &stored)
 {
     QString name = lastComponent(stored);
+    name.removeIf(win::isBidiControl);
     while (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')))
         name.chop(1);
-    if (!win::isValidFileName(name) || name == QLatin1String("_CONSOLE"))
+    // A temporary file's name would be taken for a leftover and removed by a later run.
+    if (!win::isValidFileName(name) || name == QLatin1String("_CONSOLE") || isTemporaryName(name))
         return {};
     return name;
 }

@@ -12,6 +12,13 @@ bool forbiddenInName(QChar c)
     return QStringView(u"<>:\"|?*\\/").contains(c);
 }
 
+bool isBidiControl(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) ||
+           (u >= 0x2066 && u <= 0x2069);
+}
+
 bool isValidFileName(QStringView name)
 {
     if (name.isEmpty() || name.endsWith(u'.') || name.endsWith(u' '))
