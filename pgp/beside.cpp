@@ -48,8 +48,10 @@ void removeStaleLeftovers(const QByteArray &folder)
         if (!owner)
             continue;
         struct stat named;
+        // Ours are made for us alone (mkostemp) and opened to others only as they are renamed.
         if (::fstatat(::dirfd(dir), entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISREG(named.st_mode) || named.st_uid != ::geteuid() || now - named.st_mtime < kStaleSeconds)
+            !S_ISREG(named.st_mode) || named.st_uid != ::geteuid() || (named.st_mode & 077) != 0 ||
+            now - named.st_mtime < kStaleSeconds)
             continue;
         if (::kill(*owner, 0) == 0 || errno != ESRCH)
             continue;
@@ -142,7 +144,7 @@ bool BesideFile::commit(const QString &target, QString *error)
     ::umask(mask);
     // On the disk before it takes the target's place: after a power cut the target is the old
     // file or the whole new one, never one cut short.
-    if (::fchmod(fd_, 0666 & ~mask) != 0 || ::fdatasync(fd_) != 0 ||
+    if (::fdatasync(fd_) != 0 || ::fchmod(fd_, 0666 & ~mask) != 0 ||
         ::rename(path_.constData(), QFile::encodeName(target).constData()) != 0) {
         *error = QStringLiteral("não foi possível gravar %1: %2").arg(target, systemError());
         discard();
@@ -164,7 +166,7 @@ void BesideFile::discard()
         // result stays, and the next run removes it.
         if (::unlink(path_.constData()) != 0 && fd_ >= 0) {
             // Nothing more is to be done when even this fails.
-            const int emptied = ::ftruncate(fd_, 0);
+            const int emptied = ::fchmod(fd_, 0600) | ::ftruncate(fd_, 0);
             Q_UNUSED(emptied)
         }
         console::setPendingFile({});

@@ -12,8 +12,8 @@ namespace pgpcmd {
 
 // The file is named ".pgp-tmp-PID-XXXXXX" after the process that writes it, and locked for as
 // long as it exists. Opening one first removes the stale files of that form in the folder: ours
-// (same user), unchanged for some minutes, their process gone, their lock free. leftoverMaker
-// gives the PID of such a name, else nullopt.
+// (same user, private to it), unchanged for some minutes, their process gone, their lock free.
+// leftoverMaker gives the PID of such a name, else nullopt.
 std::optional<pid_t> leftoverMaker(const QString &name);
 
 // True for a name of the temporary files' form, which no file a command delivers may take.

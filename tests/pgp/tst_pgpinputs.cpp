@@ -170,18 +170,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("old");
         QTest::addColumn<bool>("held");
+        QTest::addColumn<int>("mode");
         QTest::addColumn<bool>("removed");
-        QTest::newRow("stale, nobody holds it") << true << false << true;
+        QTest::newRow("stale, nobody holds it") << true << false << 0600 << true;
         // A run in another PID namespace, or one whose ID we misread: its ID is gone for us,
         // but it holds its file.
-        QTest::newRow("stale by its ID, held by a live run") << true << true << false;
-        QTest::newRow("fresh") << false << false << false;
+        QTest::newRow("stale by its ID, held by a live run") << true << true << 0600 << false;
+        QTest::newRow("fresh") << false << false << 0600 << false;
+        // A file written for others to read is a delivered one, never a run's own.
+        QTest::newRow("readable by others") << true << false << 0644 << false;
     }
 
     void leftoverRemovedOnlyWhenFree()
     {
         QFETCH(bool, old);
         QFETCH(bool, held);
+        QFETCH(int, mode);
         QFETCH(bool, removed);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
@@ -190,6 +194,7 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         QVERIFY(file.write("texto decifrado") > 0);
         file.close();
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
         if (old) {
             QVERIFY(file.open(QIODevice::ReadWrite));
             QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
