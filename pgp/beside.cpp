@@ -2,6 +2,7 @@
 
 #include "pgp/console.h"
 #include "pgp/reasons.h"
+#include "platform/paths/names.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -87,12 +88,6 @@ std::optional<pid_t> leftoverMaker(const QString &name)
     return pid_t(pid);
 }
 
-bool isTemporaryName(const QString &name)
-{
-    // In any case: a folder on a FAT pendrive matches names so.
-    return name.startsWith(QLatin1String(kPrefix), Qt::CaseInsensitive);
-}
-
 BesideFile::BesideFile(const QString &folder) : folder_(folder) {}
 
 BesideFile::~BesideFile()
@@ -103,7 +98,7 @@ BesideFile::~BesideFile()
 bool BesideFile::open(QString *error)
 {
     discard();
-    QByteArray pattern = QFile::encodeName(folder_);
+    QByteArray pattern = win::hostBytes(folder_);
     if (!pattern.endsWith('/'))
         pattern += '/';
     removeStaleLeftovers(pattern);
@@ -145,7 +140,7 @@ bool BesideFile::commit(const QString &target, QString *error)
     // On the disk before it takes the target's place: after a power cut the target is the old
     // file or the whole new one, never one cut short.
     if (::fdatasync(fd_) != 0 || ::fchmod(fd_, 0666 & ~mask) != 0 ||
-        ::rename(path_.constData(), QFile::encodeName(target).constData()) != 0) {
+        ::rename(path_.constData(), win::hostBytes(target).constData()) != 0) {
         *error = QStringLiteral("não foi possível gravar %1: %2").arg(target, systemError());
         discard();
         return false;

@@ -16,9 +16,6 @@ namespace pgpcmd {
 // leftoverMaker gives the PID of such a name, else nullopt.
 std::optional<pid_t> leftoverMaker(const QString &name);
 
-// True for a name of the temporary files' form, which no file a command delivers may take.
-bool isTemporaryName(const QString &name);
-
 class BesideFile
 {
 public:

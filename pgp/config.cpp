@@ -2,8 +2,9 @@
 
 #include "pgp/inputs.h"
 #include "pgp/reasons.h"
+#include "platform/paths/names.h"
 
-#include <QFile>
+#include <QList>
 
 #include <cerrno>
 #include <optional>
@@ -50,7 +51,7 @@ std::optional<Config> readConfig(const QString &home, QString *error)
     const QString path = home + QStringLiteral("/config.txt");
     const QString shown = QStringLiteral("config.txt");
     struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 && errno == ENOENT)
+    if (::stat(win::hostBytes(path).constData(), &st) != 0 && errno == ENOENT)
         return Config{};
     const int fd = openRegularFile(path, shown, error);
     if (fd < 0)

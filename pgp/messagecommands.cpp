@@ -14,6 +14,7 @@
 #include "pgp/session.h"
 #include "pgp/terminaltext.h"
 #include "pgp/unlock.h"
+#include "platform/paths/names.h"
 
 #include <gpgme.h>
 
@@ -36,8 +37,8 @@ using console::say;
 bool sameFile(const QString &a, const QString &b)
 {
     struct stat sa, sb;
-    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
-           ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+    return ::stat(win::hostBytes(a).constData(), &sa) == 0 &&
+           ::stat(win::hostBytes(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
 }
 
@@ -98,16 +99,21 @@ int passData(OpenedInput &in, BesideFile &out, const DataPass &pass,
     return nothingWritten(outcome, outcome == PassphraseOutcome::NotTried ? error : failed(err));
 }
 
-// Ask before replacing a file; a folder in the way is never replaced.
-bool mayWrite(const QString &hostPath, const QString &shown, QString *error)
+// Ask before replacing a file, unless the caller already has the user's word (+force); a
+// folder in the way is never replaced.
+bool mayWrite(const QString &hostPath, const QString &shown, QString *error, bool force = false)
 {
-    const QFileInfo info(hostPath);
-    if (!info.exists() && !info.isSymLink())
+    // By the name's own bytes: a name that is no UTF-8 would be looked up as another one.
+    const QByteArray host = win::hostBytes(hostPath);
+    struct stat st;
+    if (::lstat(host.constData(), &st) != 0)
         return true;
-    if (info.isDir()) {
+    if (::stat(host.constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
         *error = QStringLiteral("%1 é uma pasta").arg(terminalSafe(shown));
         return false;
     }
+    if (force)
+        return true;
     if (!console::askYesNo(QStringLiteral("O arquivo %1 já existe. Substituir").arg(terminalSafe(shown)))) {
         *error = QStringLiteral("o arquivo %1 não foi substituído").arg(terminalSafe(shown));
         return false;
@@ -264,7 +270,7 @@ int encryptSign(const Options &o)
         return fail(QStringLiteral("a pasta de %1 não existe").arg(terminalSafe(o.target)));
     if (sameFile(source, target))
         return fail(QStringLiteral("a saída não pode ser o próprio arquivo de origem"));
-    if (!mayWrite(target, o.target, &error))
+    if (!mayWrite(target, o.target, &error, o.force))
         return fail(error);
 
     if (const GpgME::Error err = s.ctx->addSigningKey(*signer))

@@ -1,7 +1,5 @@
 #include "pgp/names.h"
 
-#include "pgp/beside.h"
-
 #include "platform/paths/cp1252.h"
 #include "platform/paths/drives.h"
 #include "platform/paths/names.h"
@@ -38,7 +36,7 @@ QString bareName(const QString &stored)
     while (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')))
         name.chop(1);
     // A temporary file's name would be taken for a leftover and removed by a later run.
-    if (!win::isValidFileName(name) || name == QLatin1String("_CONSOLE") || isTemporaryName(name))
+    if (!win::isValidFileName(name) || name == QLatin1String("_CONSOLE") || win::isToolTemporaryName(name))
         return {};
     return name;
 }

@@ -12,7 +12,8 @@ namespace pgpcmd {
 
 // Every C0 control (line ends too), DEL, every C1 control, the bidirectional marks, embeddings,
 // overrides and isolates (U+061C, U+200E-200F, U+202A-202E, U+2066-2069), the line and paragraph
-// separators, and a surrogate without its pair, each replaced; all else as it is.
+// separators, and a surrogate without its pair, each replaced; all else as it is
+// (win::visibleText, which the program's lists use too).
 QString terminalSafe(QStringView text);
 
 } // namespace pgpcmd

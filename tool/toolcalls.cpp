@@ -7,13 +7,13 @@ namespace tav::toolcall {
 using win::WindowMode;
 
 ToolCall encryptAndSign(const QString &source, const QString &recipient, const QString &signer,
-                        const QString &target)
+                        const QString &target, bool replaceTarget)
 {
-    return {ToolProgram,
-            {QStringLiteral("-es"), source, recipient, QStringLiteral("-u"), signer, QStringLiteral("-o"),
-             target},
-            WindowMode::Maximized,
-            false};
+    QStringList arguments{QStringLiteral("-es"), source, recipient, QStringLiteral("-u"), signer,
+                          QStringLiteral("-o"),  target};
+    if (replaceTarget)
+        arguments << QStringLiteral("+force");
+    return {ToolProgram, arguments, WindowMode::Maximized, false};
 }
 
 ToolCall decrypt(const QString &file)

@@ -1,6 +1,7 @@
 #include "viewer/form4.h"
 
 #include "platform/paths/drives.h"
+#include "platform/paths/names.h"
 #include "platform/paths/winfs.h"
 #include "platform/widgets/controls.h"
 #include "platform/widgets/messages.h"
@@ -41,7 +42,7 @@ bool isToolKeyring(const QString &winPath)
 {
     const auto identity = [](const QString &path, struct stat *st) {
         const QString host = win::toHost(path);
-        return !host.isEmpty() && ::stat(QFile::encodeName(host).constData(), st) == 0;
+        return !host.isEmpty() && ::stat(win::hostBytes(host).constData(), st) == 0;
     };
     struct stat file;
     if (!identity(winPath, &file))

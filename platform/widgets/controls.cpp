@@ -1,5 +1,7 @@
 #include "platform/widgets/controls.h"
 
+#include "platform/paths/names.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -47,6 +49,25 @@ void setForeColor(QWidget *widget, const QColor &color)
         pal.setColor(QPalette::Inactive, role, color);
     }
     widget->setPalette(pal);
+}
+
+namespace {
+// Where an entry keeps its name when the list shows another text for it.
+constexpr int kNameRole = Qt::UserRole + 16;
+} // namespace
+
+void setEntryName(QListWidgetItem *entry, const QString &name)
+{
+    const QString shown = visibleText(name);
+    entry->setText(shown);
+    // Most names show as they are: those entries carry no second copy of the text.
+    entry->setData(kNameRole, shown == name ? QVariant() : QVariant(name));
+}
+
+QString entryName(const QListWidgetItem *entry)
+{
+    const QVariant name = entry->data(kNameRole);
+    return name.isValid() ? name.toString() : entry->text();
 }
 
 void bringToFront(QWidget *window)

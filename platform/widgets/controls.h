@@ -29,6 +29,12 @@ void setForeColor(QWidget *widget, const QColor &color);
 // Hides a window and shows it again: one already open comes to the front, with the focus.
 void bringToFront(QWidget *window);
 
+// A list entry that stands for an outside name (a file, a folder, a key's user ID): the list
+// shows its visible form (visibleText: a right-to-left override or a control character drawn
+// as "<U+202E>" or "<1B>", never acted on), while the program acts on the name as it is.
+void setEntryName(QListWidgetItem *entry, const QString &name);
+QString entryName(const QListWidgetItem *entry);
+
 // A command button. A caption too long for one line wraps onto the next, as the classic
 // button did; pointer movement over it is reported without a mouse button pressed.
 class CommandButton : public QPushButton
@@ -118,7 +124,7 @@ public:
     DriveList(const QString &name, QWidget *parent);
     DriveList(const QString &name, QWidget *parent, QChar startDrive);
     QChar drive() const;
-    QString driveText() const; // the entry's text, "c: [drive_c]"
+    QString driveText() const; // the entry's text, "c: [drive_c]", the label in its visible form
     void setDrive(QChar letter);
     void refreshDrives();
     // Opening the list reads the drives again: a pendrive plugged in since shows up, and one

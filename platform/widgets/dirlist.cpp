@@ -175,7 +175,7 @@ bool DirList::openEntry(const QString &name)
         return setPath(parentFolder(m_path));
     for (int i = 0; i < count(); ++i) {
         const QListWidgetItem *entry = item(i);
-        if (entry->text().compare(name, Qt::CaseInsensitive) == 0)
+        if (entryName(entry).compare(name, Qt::CaseInsensitive) == 0)
             return setPath(entry->data(kPathRole).toString());
     }
     return false;
@@ -198,8 +198,9 @@ void DirList::fill()
         return;
     const QIcon open(new LazyStandardIcon(QStyle::SP_DirOpenIcon));
     const QIcon closed(new LazyStandardIcon(QStyle::SP_DirClosedIcon));
-    auto add = [this](const QIcon &icon, const QString &text, const QString &path, int level) {
-        auto *entry = new QListWidgetItem(icon, text, this);
+    auto add = [this](const QIcon &icon, const QString &name, const QString &path, int level) {
+        auto *entry = new QListWidgetItem(icon, QString(), this);
+        setEntryName(entry, name);
         entry->setData(kPathRole, path);
         entry->setData(kLevelRole, level);
         return entry;

@@ -1,6 +1,7 @@
 #include "platform/widgets/controls.h"
 
 #include "platform/paths/drives.h"
+#include "platform/paths/names.h"
 
 namespace win {
 
@@ -65,7 +66,7 @@ void DriveList::refreshDrives()
     m_updating = true;
     clear();
     for (const QChar letter : Drives::letters())
-        addItem(QString(letter) + QStringLiteral(": [") + Drives::label(letter) + u']', letter);
+        addItem(QString(letter) + QStringLiteral(": [") + visibleText(Drives::label(letter)) + u']', letter);
     int index = findData(m_drive);
     if (index < 0 && count() > 0)
         index = 0;

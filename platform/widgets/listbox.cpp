@@ -15,7 +15,7 @@ public:
     using QListWidgetItem::QListWidgetItem;
     bool operator<(const QListWidgetItem &other) const override
     {
-        return compareNames(text(), other.text()) < 0;
+        return compareNames(entryName(this), entryName(&other)) < 0;
     }
 };
 
@@ -28,12 +28,14 @@ ListBox::ListBox(const QString &name, QWidget *parent, bool sorted) : QListWidge
     setUniformItemSizes(true);
     setSortingEnabled(sorted);
     connect(this, &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem *item) { Q_EMIT dblClick(item->text()); });
+            [this](QListWidgetItem *item) { Q_EMIT dblClick(entryName(item)); });
 }
 
 void ListBox::addEntry(const QString &text)
 {
-    addItem(new FoldedItem(text));
+    auto *entry = new FoldedItem;
+    setEntryName(entry, text);
+    addItem(entry);
 }
 
 QStringList ListBox::entries() const
@@ -41,7 +43,7 @@ QStringList ListBox::entries() const
     QStringList out;
     out.reserve(count());
     for (int i = 0; i < count(); ++i)
-        out.append(item(i)->text());
+        out.append(entryName(item(i)));
     return out;
 }
 
@@ -51,13 +53,13 @@ void ListBox::activateRow(int row)
     if (!entry)
         return;
     setCurrentItem(entry);
-    Q_EMIT dblClick(entry->text());
+    Q_EMIT dblClick(entryName(entry));
 }
 
 void ListBox::keyPressEvent(QKeyEvent *event)
 {
     if (isEnterKey(event) && currentItem()) {
-        Q_EMIT dblClick(currentItem()->text());
+        Q_EMIT dblClick(entryName(currentItem()));
         return;
     }
     QListWidget::keyPressEvent(event);

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,6 +26,7 @@ private Q_SLOTS:
     void otherPrefixFree();
     void childrenDoNotKeepTheLock();
     void foreignFolderGetsNoLock();
+    void linkInPlaceOfTheLockNotFollowed();
 };
 
 void TestInstanceLock::secondStartRefused()
@@ -108,6 +110,38 @@ void TestInstanceLock::foreignFolderGetsNoLock()
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("notas.txt")});
     QVERIFY(boxes.unexpected().isEmpty());
+}
+
+void TestInstanceLock::linkInPlaceOfTheLockNotFollowed()
+{
+    // A link where the lock belongs, dangling or to a file of the user's: the start is refused
+    // with a message, and nothing outside the prefix is made or locked.
+    TempPrefix prefix;
+    QTemporaryDir outside;
+    const QString dangling = outside.path() + QStringLiteral("/nao-existe");
+    const QString existing = outside.path() + QStringLiteral("/do-usuario");
+    QFile file(existing);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("dados");
+    file.close();
+    for (const QString &target : {dangling, existing}) {
+        QFile::remove(tav::instanceLockPath());
+        QVERIFY(QFile::link(target, tav::instanceLockPath()));
+        ScriptedMessages boxes;
+        boxes.expectOk();
+        QVERIFY(!tav::lockPrefix());
+        QCOMPARE(
+            boxes.texts(),
+            QStringList{QStringLiteral("O arquivo de trava %1 é um link. Apague-o e abra o TAVELIN de novo. "
+                                       "O TAVELIN não foi aberto.")
+                            .arg(tav::instanceLockPath())});
+        QVERIFY(boxes.unexpected().isEmpty());
+    }
+    QVERIFY(!QFileInfo::exists(dangling));
+    QCOMPARE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("do-usuario")});
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("dados"));
 }
 
 QTEST_MAIN(TestInstanceLock)

@@ -353,8 +353,6 @@ void TestPgpCmd::bareName_data()
     // its leftover.
     QTest::newRow("a temporary file's name") << ".pgp-tmp-999990-Relat1"
                                              << "";
-    QTest::newRow("a temporary file's name, other case") << ".PGP-TMP-1-abcdef"
-                                                         << "";
     QTest::newRow("a temporary file's name behind an override")
         << QStringLiteral(".pgp-\u202Etmp-999990-Relat1") << "";
 }

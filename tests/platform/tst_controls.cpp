@@ -121,6 +121,7 @@ private Q_SLOTS:
 
     void fileListLeavesOutHidden();
     void fileListLeavesOutNamesWindowsCannotHold();
+    void listsShowControlsInert();
     void fileListPatterns_data();
     void fileListPatterns();
     void fileListRereads();
@@ -721,6 +722,51 @@ void TestControls::fileListLeavesOutNamesWindowsCannotHold()
     auto *dir = new DirList(QStringLiteral("Dir1"), &window);
     QVERIFY(dir->setPath(QStringLiteral("C:\\dados\\alfa")));
     QCOMPARE(itemTexts(*dir).mid(3), QStringList{QStringLiteral("fundo")});
+}
+
+// A name that holds a right-to-left override is shown with the override made visible and
+// inert, never drawn reversed ("foto" U+202E "gpj.exe" would read "fotoexe.jpg"); the program
+// acts on the name as it is.
+void TestControls::listsShowControlsInert()
+{
+    const QChar rlo(0x202E);
+    const QString file = QStringLiteral("foto") + rlo + QStringLiteral("gpj.exe.txt");
+    const QString folder = QStringLiteral("pasta") + rlo + QStringLiteral("dcba");
+    m_prefix->makeHostFile(QStringLiteral("dados/") + file);
+    m_prefix->makeHostFolders({QStringLiteral("dados/alfa/") + folder});
+    QWidget window;
+    auto *files = new FileList(QStringLiteral("File1"), &window);
+    files->setPath(QStringLiteral("C:\\dados"));
+    files->setPattern(QStringLiteral("*.txt"));
+    QCOMPARE(files->files(), QStringList{file});
+    QCOMPARE(itemTexts(*files), QStringList{QStringLiteral("foto<U+202E>gpj.exe.txt")});
+    QSignalSpy dbl(files, &FileList::dblClick);
+    QVERIFY(files->activateFile(file));
+    QCOMPARE(dbl.count(), 1);
+    QCOMPARE(files->fileName(), file);
+
+    auto *dir = new DirList(QStringLiteral("Dir1"), &window);
+    QVERIFY(dir->setPath(QStringLiteral("C:\\dados\\alfa")));
+    QVERIFY2(itemTexts(*dir).contains(QStringLiteral("pasta<U+202E>dcba")),
+             qPrintable(itemTexts(*dir).join(u'|')));
+    QVERIFY(dir->openEntry(folder));
+    QCOMPARE(dir->path(), QStringLiteral("C:\\dados\\alfa\\") + folder);
+
+    // A key's user ID with an override and an escape: shown inert, given back as it is.
+    auto *list = new ListBox(QStringLiteral("List1"), &window);
+    const QString userId = QStringLiteral("Ana ") + rlo + QStringLiteral("x\x1b[2J <a@x>");
+    list->addEntry(userId);
+    QCOMPARE(itemTexts(*list), QStringList{QStringLiteral("Ana <U+202E>x<1B>[2J <a@x>")});
+    QCOMPARE(list->entries(), QStringList{userId});
+    QSignalSpy picked(list, &ListBox::dblClick);
+    list->activateRow(0);
+    QCOMPARE(picked.value(0).value(0).toString(), userId);
+
+    // A volume mounted under such a name: the drive list's label shows it inert.
+    m_prefix->useMountRoots();
+    QVERIFY(QDir().mkpath(m_prefix->root() + QStringLiteral("/media/PEN") + rlo + QStringLiteral("GPJ")));
+    auto *drives = new DriveList(QStringLiteral("Drive1"), &window);
+    QVERIFY(comboTexts(*drives).contains(QStringLiteral("d: [PEN<U+202E>GPJ]")));
 }
 
 void TestControls::fileListPatterns_data()

@@ -6,11 +6,22 @@
 //   faultstep STEP loop           run the step forever, printing "done" after the first one
 //
 // STEP is "subdireto" (the crypt folder made the default, alternating C:\DADOS and C:\OUTRO),
-// "autoexec" (the first-run rewrite of c:\autoexec.bat) or "mainkey" (a signing-key pick,
-// alternating two user IDs).
+// "autoexec" (the first-run rewrite of c:\autoexec.bat), "mainkey" (a signing-key pick,
+// alternating two user IDs), "copyout" (the decryption's copy of c:\tavelin\trab\carta.doc
+// to C:\PLANO\carta.doc) or "copyin" (its copy of C:\CRIPTO\carta.pgp into the work folder,
+// the work folder emptied first as a decryption empties it), "decrypt" (a decryption whose tool
+// was killed and left its temporary file: found, removed, nothing decrypted), "volumes" (the
+// drive letters read with a new pendrive in TAVELIN_MOUNT_ROOTS, the letters written down),
+// "lock" (the prefix's instance lock taken) or "exact" (a hidden command waited for, and one
+// started apart, with an argument that is no UTF-8: each writes it to a file).
+#include "app/instancelock.h"
 #include "app/startup.h"
+#include "decrypt/decryption.h"
 #include "platform/paths/drives.h"
+#include "platform/paths/winfs.h"
+#include "platform/process/process.h"
 #include "platform/widgets/messages.h"
+#include "state/appstate.h"
 #include "state/fixedpaths.h"
 #include "state/folderdefaults.h"
 #include "state/mainkeyfiles.h"
@@ -21,6 +32,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <sys/resource.h>
 
 namespace {
@@ -55,6 +67,58 @@ win::Status step(const QString &name, int i)
     }
     if (name == QLatin1String("mainkey"))
         return tav::writeMainKey(tav::paths::SignKeyFile, kKeys[i % 2]);
+    if (name == QLatin1String("copyout"))
+        return tav::copyPlainFileOut(QStringLiteral("carta.doc"), QStringLiteral("C:\\PLANO\\carta.doc"));
+    if (name == QLatin1String("decrypt")) {
+        tav::app().PlainFolder = QStringLiteral("C:\\PLANO\\");
+        tav::Decryption d;
+        const tav::DecryptionOutcome ran = tav::decryptIntoWorkFolder(
+            d, QStringLiteral("carta.pgp"), QStringLiteral("C:\\CRIPTO"), [](const tav::ToolCall &) {
+                win::fs::writeBytes(tav::paths::WorkPrefix + QStringLiteral(".pgp-tmp-99999-aB3xY9"),
+                                    "parte");
+            });
+        if (ran.step != tav::DecryptionStep::ToolRan)
+            return win::Status::failure(QStringLiteral("passo %1: %2").arg(int(ran.step)).arg(ran.error));
+        const tav::DecryptionOutcome found = tav::findPlainFile(d);
+        return found.step == tav::DecryptionStep::NothingDecrypted
+                   ? win::Status{}
+                   : win::Status::failure(
+                         QStringLiteral("passo %1: %2").arg(int(found.step)).arg(found.error));
+    }
+    if (name == QLatin1String("volumes")) {
+        QString letters;
+        for (const QChar c : win::Drives::letters())
+            letters += c;
+        std::printf("letters: %s\n", qPrintable(letters));
+        return {};
+    }
+    if (name == QLatin1String("lock")) {
+        static std::unique_ptr<tav::InstanceLock> held;
+        held = tav::lockPrefix();
+        return held ? win::Status{} : win::Status::failure(QStringLiteral("sem trava"));
+    }
+    if (name == QLatin1String("exact")) {
+        const QString out = win::Drives::prefix() + QStringLiteral("/exact-");
+        const QString argument = QStringLiteral("caf") + QChar(0xDCE9);
+        for (const bool wait : {true, false}) {
+            win::ProcessRequest r;
+            r.program = QStringLiteral("/bin/sh");
+            r.arguments = {QStringLiteral("-c"), QStringLiteral("printf %s \"$1\" > \"$2\""),
+                           QStringLiteral("sh"), argument,
+                           out + (wait ? QStringLiteral("waited") : QStringLiteral("apart"))};
+            r.wait = wait;
+            const win::ProcessResult result = win::launchProcess(r);
+            if (!result.started)
+                return win::Status::failure(result.error);
+        }
+        return {};
+    }
+    if (name == QLatin1String("copyin")) {
+        if (const win::Status emptied = win::fs::removeMatching(tav::paths::WorkAllFiles); !emptied)
+            return emptied;
+        return win::fs::copy(QStringLiteral("C:\\CRIPTO\\carta.pgp"),
+                             tav::paths::WorkPrefix + QStringLiteral("carta.pgp"));
+    }
     return win::Status::failure(QStringLiteral("unknown step"));
 }
 

@@ -38,11 +38,15 @@ QByteArray fileBytes(const QString &path)
 int main(int argc, char **argv)
 {
     QStringList args;
-    for (int i = 1; i < argc; ++i)
+    QStringList argBytes; // each argument's exact bytes, in hex: a name need not be UTF-8
+    for (int i = 1; i < argc; ++i) {
         args.append(QString::fromLocal8Bit(argv[i]));
+        argBytes.append(QString::fromLatin1(QByteArray(argv[i]).toHex()));
+    }
 
     QJsonObject rec;
     rec[QStringLiteral("args")] = QJsonArray::fromStringList(args);
+    rec[QStringLiteral("argBytes")] = QJsonArray::fromStringList(argBytes);
     rec[QStringLiteral("cwd")] = QDir::currentPath();
     const QString mode = env("FAKE_TERMINAL_MODE");
     rec[QStringLiteral("mode")] = mode.isEmpty() ? QStringLiteral("hidden") : mode;

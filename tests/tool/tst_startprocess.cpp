@@ -126,6 +126,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<WindowMode>("mode");
+        QTest::addColumn<bool>("wait");
         const QList<QPair<const char *, QStringList>> cases = {
             {"spaces",
              {QStringLiteral("-es"), QStringLiteral("C:\\Meus Documentos\\carta 1.doc"),
@@ -138,10 +139,16 @@ private Q_SLOTS:
             {"empty and glob", {QString(), QStringLiteral("*"), QStringLiteral("?.doc")}},
             {"accents and redirection",
              {QStringLiteral("ação é"), QStringLiteral(">PWNED"), QStringLiteral("|cat")}},
+            // A path read from a folder whose name is no UTF-8: the tool gets those bytes.
+            {"bytes that are no UTF-8",
+             {QStringLiteral("-p"), QStringLiteral("C:\\DADOS\\caf") + QChar(0xDCE9) + QStringLiteral(".pgp"),
+              QString(QChar(0xDCFF))}},
         };
         for (const auto &[name, args] : cases) {
-            QTest::addRow("%s, hidden", name) << args << WindowMode::Hidden;
-            QTest::addRow("%s, in a terminal", name) << args << WindowMode::Maximized;
+            QTest::addRow("%s, hidden", name) << args << WindowMode::Hidden << true;
+            QTest::addRow("%s, in a terminal", name) << args << WindowMode::Maximized << true;
+            QTest::addRow("%s, in a terminal, not waited for", name)
+                << args << WindowMode::Maximized << false;
         }
     }
 
@@ -149,11 +156,14 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, args);
         QFETCH(WindowMode, mode);
+        QFETCH(bool, wait);
         p->installFakePgp();
         p->useFakeTerminal();
 
-        const win::ProcessResult r = tav::StartProcess(tav::ToolProgram, args, mode, true);
+        const win::ProcessResult r = tav::StartProcess(tav::ToolProgram, args, mode, wait);
         QVERIFY(r.started);
+        if (!wait)
+            QTRY_COMPARE(calls().size(), 1);
         const auto c = calls();
         QCOMPARE(c.size(), 1);
         QCOMPARE(c[0].args, args);
