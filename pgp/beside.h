@@ -10,9 +10,10 @@
 
 namespace pgpcmd {
 
-// The file is named ".pgp-tmp-PID-XXXXXX" after the process that writes it. Opening one first
-// removes the stale files of that form in the folder: ours (same user), unchanged for some
-// minutes, their process gone. leftoverMaker gives the PID of such a name, else nullopt.
+// The file is named ".pgp-tmp-PID-XXXXXX" after the process that writes it, and locked for as
+// long as it exists. Opening one first removes the stale files of that form in the folder: ours
+// (same user, private to it), unchanged for some minutes, their process gone, their lock free.
+// leftoverMaker gives the PID of such a name, else nullopt.
 std::optional<pid_t> leftoverMaker(const QString &name);
 
 class BesideFile

@@ -1,8 +1,15 @@
 #include "pgp/config.h"
 
-#include <QFile>
+#include "pgp/inputs.h"
+#include "pgp/reasons.h"
+#include "platform/paths/names.h"
 
+#include <QList>
+
+#include <cerrno>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace pgpcmd {
 namespace {
@@ -22,7 +29,9 @@ std::optional<bool> switchValue(const QByteArray &value)
 Config parseConfig(const QByteArray &text)
 {
     Config config;
-    for (QByteArray line : text.split('\n')) {
+    constexpr QByteArrayView byteOrderMark("\xEF\xBB\xBF");
+    const QByteArray body = text.startsWith(byteOrderMark) ? text.sliced(byteOrderMark.size()) : text;
+    for (QByteArray line : body.split('\n')) {
         const qsizetype hash = line.indexOf('#');
         if (hash >= 0)
             line.truncate(hash);
@@ -37,13 +46,36 @@ Config parseConfig(const QByteArray &text)
     return config;
 }
 
-Config readConfig(const QString &home)
+std::optional<Config> readConfig(const QString &home, QString *error)
 {
-    QFile file(home + QStringLiteral("/config.txt"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
+    const QString path = home + QStringLiteral("/config.txt");
+    const QString shown = QStringLiteral("config.txt");
+    struct stat st;
+    if (::stat(win::hostBytes(path).constData(), &st) != 0 && errno == ENOENT)
+        return Config{};
+    const int fd = openRegularFile(path, shown, error);
+    if (fd < 0)
+        return std::nullopt;
     // A settings file is a few lines; a huge one is not ours to read through.
-    return parseConfig(file.read(64 * 1024));
+    QByteArray text(64 * 1024, Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < text.size()) {
+        const ssize_t n = ::read(fd, text.data() + got, size_t(text.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            *error = QStringLiteral("não foi possível ler %1: %2")
+                         .arg(shown, reasonText(GpgME::Error::fromErrno(errno)));
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    ::close(fd);
+    text.truncate(got);
+    return parseConfig(text);
 }
 
 } // namespace pgpcmd

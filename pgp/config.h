@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 namespace pgpcmd {
 
 struct Config
@@ -14,10 +16,13 @@ struct Config
 };
 
 // The settings a config.txt holds; unknown names and unreadable values are left at their
-// defaults, so that an old or hand-edited file never stops the tool.
+// defaults, so that an old or hand-edited file never stops the tool. A byte-order mark before
+// the first line (Notepad writes one) is no part of it.
 Config parseConfig(const QByteArray &text);
 
-// config.txt of the home; the defaults when there is none.
-Config readConfig(const QString &home);
+// config.txt of the home; the defaults when there is none. nullopt, with why in *error, when
+// there is one that cannot be read (no permission, a read error) or is no regular file (a FIFO
+// would hang the reading): its settings would otherwise be silently left out.
+std::optional<Config> readConfig(const QString &home, QString *error);
 
 } // namespace pgpcmd

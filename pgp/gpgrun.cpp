@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -102,6 +103,28 @@ bool answer(int commandFd, GpgStatus &seen, GpgME::PassphraseProvider &passphras
     return true;
 }
 
+// Splits what one read of a descriptor gives into lines for take; the read's result, 0 at the
+// end (errno kept when it failed: EAGAIN, for a non-blocking one, when nothing is there yet).
+template<typename Take> ssize_t readLines(int fd, QByteArray &pending, Take take)
+{
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) < 0 && errno == EINTR) {
+    }
+    if (n <= 0)
+        return n;
+    pending.append(buffer, n);
+    qsizetype end;
+    while ((end = pending.indexOf('\n')) >= 0) {
+        take(QByteArrayView(pending).first(end));
+        pending.remove(0, end + 1);
+    }
+    // A log line longer than any gpg writes is no line of gpg's.
+    if (pending.size() > (1 << 16))
+        pending.clear();
+    return n;
+}
+
 } // namespace
 
 EncryptSignRequest encryptSignRequest(const std::vector<GpgME::Key> &recipients, const GpgME::Key &signer,
@@ -150,22 +173,28 @@ GpgME::Error runGpg(const QList<QByteArray> &arguments, int input, int output, q
 
     int status[2] = {-1, -1};
     int command[2] = {-1, -1};
+    // gpg's log: the one place it tells that it could not write the output.
+    int log[2] = {-1, -1};
     if (::pipe2(status, O_CLOEXEC) != 0)
         return GpgME::Error::fromSystemError();
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, command) != 0) {
+    // Only our end of the log reads without blocking: gpg's standard error stays an ordinary
+    // one, which a full pipe makes wait rather than lose a line.
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, command) != 0 || ::pipe2(log, O_CLOEXEC) != 0 ||
+        ::fcntl(log[0], F_SETFL, O_NONBLOCK) != 0) {
         const GpgME::Error err = GpgME::Error::fromSystemError();
-        closeFd(status[0]);
-        closeFd(status[1]);
+        for (int *fd : {&status[0], &status[1], &command[0], &command[1], &log[0], &log[1]})
+            closeFd(*fd);
         return err;
     }
     // Copies numbered above gpg's own, so that no dup2 overwrites one still to be placed; all
     // close on exec, and everything above gpg's last descriptor is closed besides.
-    std::array<int, 4> high{};
-    const std::array<int, 4> mine{status[1], command[1], input, output};
+    std::array<int, 5> high{};
+    const std::array<int, 5> mine{status[1], command[1], input, output, log[1]};
     for (size_t i = 0; i < high.size(); ++i)
         high[i] = ::fcntl(mine[i], F_DUPFD_CLOEXEC, 10);
     closeFd(status[1]);
     closeFd(command[1]);
+    closeFd(log[1]);
 
     QList<QByteArray> args{"gpg"};
     args += arguments;
@@ -173,8 +202,9 @@ GpgME::Error runGpg(const QList<QByteArray> &arguments, int input, int output, q
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    // Standard error then becomes the log's pipe.
     nullStandardStreams(actions);
-    const std::array<int, 4> theirs{kStatusFd, kCommandFd, kInputFd, kOutputFd};
+    const std::array<int, 5> theirs{kStatusFd, kCommandFd, kInputFd, kOutputFd, STDERR_FILENO};
     for (size_t i = 0; i < high.size(); ++i)
         posix_spawn_file_actions_adddup2(&actions, high[i], theirs[i]);
     posix_spawn_file_actions_addclosefrom_np(&actions, kOutputFd + 1);
@@ -188,37 +218,49 @@ GpgME::Error runGpg(const QList<QByteArray> &arguments, int input, int output, q
     if (started != 0) {
         closeFd(status[0]);
         closeFd(command[0]);
+        closeFd(log[0]);
         errno = started;
         return GpgME::Error::fromSystemError();
     }
 
     bool canceled = false;
     QByteArray pending;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(status[0], buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        pending.append(buffer, n);
-        qsizetype end;
-        while ((end = pending.indexOf('\n')) >= 0) {
-            seen.feed(QByteArrayView(pending).first(end));
-            pending.remove(0, end + 1);
-            if (seen.progressTotal() > 0 && seen.progressIsData())
-                bar.update(
-                    qint64(double(inputSize) * double(seen.progressDone()) / double(seen.progressTotal())));
-            if (!seen.question().isEmpty() && !canceled && !answer(command[0], seen, passphrase)) {
-                // gpg waits for an answer that will not come.
-                canceled = true;
-                ::kill(pid, SIGTERM);
-            }
+    QByteArray pendingLog;
+    const auto statusLine = [&](QByteArrayView line) {
+        seen.feed(line);
+        if (seen.progressTotal() > 0 && seen.progressIsData())
+            bar.update(
+                qint64(double(inputSize) * double(seen.progressDone()) / double(seen.progressTotal())));
+        if (!seen.question().isEmpty() && !canceled && !answer(command[0], seen, passphrase)) {
+            // gpg waits for an answer that will not come.
+            canceled = true;
+            ::kill(pid, SIGTERM);
         }
+    };
+    const auto logLine = [&](QByteArrayView line) { seen.feedLog(line); };
+    bool logOpen = true;
+    for (;;) {
+        pollfd fds[2] = {{status[0], POLLIN, 0}, {logOpen ? log[0] : -1, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (fds[1].revents != 0) {
+            const ssize_t n = readLines(log[0], pendingLog, logLine);
+            logOpen = n > 0 || (n < 0 && errno == EAGAIN);
+        }
+        if (fds[0].revents != 0 && readLines(status[0], pending, statusLine) <= 0)
+            break;
     }
     closeFd(status[0]);
     closeFd(command[0]);
     const int wstatus = waitForChild(pid);
+    // What gpg logged last; whatever it left running (an agent it started) may hold the log
+    // open, so this reads only what is there.
+    while (logOpen && readLines(log[0], pendingLog, logLine) > 0) {
+    }
+    closeFd(log[0]);
     if (canceled)
         return GpgME::Error::fromCode(GPG_ERR_CANCELED);
     return seen.result(WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1);

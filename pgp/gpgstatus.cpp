@@ -1,17 +1,55 @@
 #include "pgp/gpgstatus.h"
 
+#include <gpgme.h>
+
 #include <QList>
 
 #include <algorithm>
+#include <cstring>
+#include <locale.h>
+#include <vector>
 
 namespace pgpcmd {
 namespace {
 
-gpg_err_code_t codeOf(const QByteArray &number)
+// An error code as gpg writes it: a number, or a number, '_' and the code's name ("89_BAD_DATA").
+gpg_err_code_t codeOf(const QByteArray &field)
 {
+    const qsizetype underscore = field.indexOf('_');
     bool ok = false;
-    const qulonglong value = number.toULongLong(&ok);
+    const qulonglong value = (underscore < 0 ? field : field.left(underscore)).toULongLong(&ok);
     return ok ? gpg_err_code(gpg_error_t(value)) : GPG_ERR_GENERAL;
+}
+
+// The system error whose text is text, as gpg's log gives it (strerror in the locale gpg runs
+// in, which is ours, or in C); GPG_ERR_NO_ERROR when none is.
+gpg_err_code_t systemErrorNamed(QByteArrayView text)
+{
+    struct Named
+    {
+        QByteArray text;
+        gpg_err_code_t code;
+    };
+    static const std::vector<Named> known = [] {
+        std::vector<Named> table;
+        for (const char *name : {"C", ""}) {
+            const locale_t locale = ::newlocale(LC_ALL_MASK, name, locale_t(nullptr));
+            if (locale == locale_t(nullptr))
+                continue;
+            for (int e = 1; e < 200; ++e) {
+                const gpg_err_code_t code = gpgme_err_code_from_errno(e);
+                if (code != GPG_ERR_UNKNOWN_ERRNO)
+                    table.push_back({QByteArray(::strerror_l(e, locale)), code});
+            }
+            ::freelocale(locale);
+        }
+        return table;
+    }();
+    for (const Named &n : known) {
+        if (n.text == text)
+            return n.code;
+    }
+    return GPG_ERR_NO_ERROR;
 }
 
 GpgME::Signature::Validity trustOf(QByteArrayView keyword)
@@ -37,6 +75,7 @@ void GpgStatus::feed(QByteArrayView line)
     line = line.sliced(prefix.size());
     if (line.endsWith('\r'))
         line.chop(1);
+    anyStatus_ = true;
     const qsizetype space = line.indexOf(' ');
     const QByteArrayView keyword = space < 0 ? line : line.first(space);
     const QByteArray rest = space < 0 ? QByteArray() : line.sliced(space + 1).toByteArray();
@@ -70,6 +109,14 @@ void GpgStatus::feed(QByteArrayView line)
             pkdecryptFailed_ = GPG_ERR_CANCELED;
         else if (field(0) == "pkdecrypt_failed" && code == GPG_ERR_BAD_PASSPHRASE)
             pkdecryptFailed_ = code;
+        // Any other (two plaintexts in one message, a keyring gpg could not open) leaves the
+        // data in doubt.
+        else if (field(0) != "pkdecrypt_failed" && code != GPG_ERR_NO_ERROR &&
+                 statusError_ == GPG_ERR_NO_ERROR)
+            statusError_ = code;
+    } else if (keyword == "NODATA") {
+        // Where a packet was expected something else was found: data after the message's end.
+        noData_ = true;
     } else if (keyword == "FAILURE") {
         // gpg-exit only repeats that something failed, which the other lines tell better.
         if (field(0) != "gpg-exit" && failure_ == GPG_ERR_NO_ERROR)
@@ -78,6 +125,8 @@ void GpgStatus::feed(QByteArrayView line)
         // As GPGME tells it: the reason gpg gives is in its own log.
         if (invalidKey_ == GPG_ERR_NO_ERROR)
             invalidKey_ = keyword == "INV_RECP" ? GPG_ERR_UNUSABLE_PUBKEY : GPG_ERR_UNUSABLE_SECKEY;
+    } else if (keyword == "ENC_TO" || keyword == "BEGIN_DECRYPTION") {
+        decryptionBegun_ = true;
     } else if (keyword == "DECRYPTION_FAILED") {
         decryptionFailed_ = true;
     } else if (keyword == "DECRYPTION_OKAY") {
@@ -94,6 +143,36 @@ void GpgStatus::feed(QByteArrayView line)
         plaintextSeen_ = true;
     } else {
         signatureLine(keyword, f);
+    }
+}
+
+void GpgStatus::feedLog(QByteArrayView line)
+{
+    constexpr QByteArrayView prefix("gpg: ");
+    if (!line.startsWith(prefix))
+        return;
+    line = line.sliced(prefix.size());
+    if (line.endsWith('\r'))
+        line.chop(1);
+    // "...: <the system's reason>" ends every report of a failed system call.
+    const qsizetype colon = line.lastIndexOf(": ");
+    const gpg_err_code_t reason = colon < 0 ? GPG_ERR_NO_ERROR : systemErrorNamed(line.sliced(colon + 2));
+    if (reason != GPG_ERR_NO_ERROR)
+        loggedReason_ = reason;
+    // The files gpg was given are descriptors, which it names "-&6" or "[fd 6]": "error writing
+    // to '-&6': ...", "[fd 6]: write error: ...", "error closing '-&6': ...". Only gpg's own
+    // words begin a line; a user ID or a name from a message comes after them, quoted.
+    const QByteArrayView head = colon < 0 ? line : line.first(colon);
+    const bool aboutDescriptor =
+        head.startsWith("[fd ") ||
+        ((head.startsWith("error ") || head.startsWith("Error ")) && head.contains("'-&"));
+    if (aboutDescriptor && colon >= 0 && fileFailed_ == GPG_ERR_NO_ERROR)
+        fileFailed_ = reason != GPG_ERR_NO_ERROR ? reason : GPG_ERR_EIO;
+    // The literal data was not written whole (a write failed, the data ended early); no
+    // signature after it was checked.
+    if (line.startsWith("handle plaintext failed: ") || line.startsWith("problem reading source")) {
+        if (plaintextFailed_ == GPG_ERR_NO_ERROR)
+            plaintextFailed_ = reason != GPG_ERR_NO_ERROR ? reason : GPG_ERR_TRUNCATED;
     }
 }
 
@@ -129,7 +208,9 @@ void GpgStatus::signatureLine(QByteArrayView keyword, const QList<QByteArray> &f
         named(GPG_ERR_CERT_REVOKED);
     } else if (keyword == "BADSIG") {
         named(GPG_ERR_BAD_SIGNATURE);
+        signatureError_ = true;
     } else if (keyword == "ERRSIG") {
+        signatureError_ = true;
         // ERRSIG <keyid> <pkalgo> <hashalgo> <class> <time> <rc> [<fpr>]
         const QByteArray rc = field(5);
         SeenSignature *sig = verdict(rc == "9"   ? GPG_ERR_NO_PUBKEY
@@ -150,31 +231,53 @@ void GpgStatus::signatureLine(QByteArrayView keyword, const QList<QByteArray> &f
 GpgME::Error GpgStatus::result(int exitCode) const
 {
     auto error = [](gpg_err_code_t code) { return GpgME::Error::fromCode(code); };
+    // Why gpg failed when no status line says: the system's reason it logged, if any.
+    const gpg_err_code_t unexplained = loggedReason_ != GPG_ERR_NO_ERROR ? loggedReason_ : GPG_ERR_GENERAL;
     if (badPassphrase_)
         return error(GPG_ERR_BAD_PASSPHRASE);
+    // A file gpg could not write (a full disk) or read is the cause of whatever followed.
+    if (fileFailed_ != GPG_ERR_NO_ERROR)
+        return error(fileFailed_);
     if (operation_ == Operation::Decrypt) {
         // As GPGME weighs them: why the session key failed, then whose key was missing.
         if (decryptionFailed_ && pkdecryptFailed_ != GPG_ERR_NO_ERROR)
             return error(pkdecryptFailed_);
+        // A keyring gpg could not open is why it found no key; two plaintexts, why it failed.
+        if (statusError_ != GPG_ERR_NO_ERROR)
+            return error(statusError_);
         if (decryptionFailed_)
             return error(noSecretKey_ ? GPG_ERR_NO_SECKEY : GPG_ERR_DECRYPT_FAILED);
         // After a bad signature gpg stops short of DECRYPTION_OKAY, although all was decrypted:
-        // that is for the signature report to refuse.
+        // that is for the signature report to refuse. A file gpg began to decrypt is a message,
+        // whatever stopped gpg; so may be one it said nothing of before it failed.
         const bool badSignature =
             std::any_of(signatures_.cbegin(), signatures_.cend(),
                         [](const SeenSignature &s) { return s.status == GPG_ERR_BAD_SIGNATURE; });
         if (!decryptionOkay_ && !(plaintextSeen_ && badSignature))
-            return error(GPG_ERR_NO_DATA);
+            return error(loggedReason_ != GPG_ERR_NO_ERROR                    ? loggedReason_
+                         : decryptionBegun_ || (!anyStatus_ && exitCode != 0) ? GPG_ERR_GENERAL
+                                                                              : GPG_ERR_NO_DATA);
         if (failure_ != GPG_ERR_NO_ERROR)
             return error(failure_);
-        return exitCode < 0 ? error(GPG_ERR_GENERAL) : GpgME::Error();
+        if (plaintextFailed_ != GPG_ERR_NO_ERROR)
+            return error(plaintextFailed_);
+        if (noData_)
+            return error(GPG_ERR_BAD_DATA);
+        if (exitCode < 0)
+            return error(GPG_ERR_GENERAL);
+        // gpg says DECRYPTION_OKAY once the data is decrypted, even when it could not write it
+        // or found the message malformed; its exit status tells. A signature it could not check
+        // (or a bad one, refused later) is the one error after which the file is whole.
+        if (exitCode != 0 && !signatureError_)
+            return error(unexplained);
+        return {};
     }
     if (invalidKey_ != GPG_ERR_NO_ERROR)
         return error(invalidKey_);
     if (failure_ != GPG_ERR_NO_ERROR)
         return error(failure_);
     if (exitCode != 0 || !signatureCreated_ || !encryptionEnded_)
-        return error(GPG_ERR_GENERAL);
+        return error(unexplained);
     return {};
 }
 

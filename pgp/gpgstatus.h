@@ -42,6 +42,11 @@ public:
 
     // One status line without its line end; anything that is not a "[GNUPG:] " line is ignored.
     void feed(QByteArrayView line);
+    // One line of gpg's log (its standard error) without its line end. The status lines do not
+    // tell that gpg could not write or read a file it was given as a descriptor ("error writing
+    // to '-&6': No space left on device"), nor the system's reason for a failure; the log is
+    // read for those. It only ever turns an outcome into a failure, never into a success.
+    void feedLog(QByteArrayView line);
 
     // The keyword of the question gpg now waits to have answered on the command descriptor
     // ("passphrase.enter"), empty when none; answered() clears it.
@@ -87,12 +92,25 @@ private:
     gpg_err_code_t pkdecryptFailed_ = GPG_ERR_NO_ERROR;
     bool decryptionFailed_ = false;
     bool decryptionOkay_ = false;
+    bool decryptionBegun_ = false; // ENC_TO or BEGIN_DECRYPTION: the file is a message
+    bool anyStatus_ = false;
     bool plaintextSeen_ = false;
     bool noSecretKey_ = false;
     gpg_err_code_t failure_ = GPG_ERR_NO_ERROR;
     gpg_err_code_t invalidKey_ = GPG_ERR_NO_ERROR;
     bool signatureCreated_ = false;
     bool encryptionEnded_ = false;
+    // An ERROR line of the data (two plaintexts, a keyring gpg could not open), NODATA.
+    gpg_err_code_t statusError_ = GPG_ERR_NO_ERROR;
+    bool noData_ = false;
+    // A signature gpg counted as an error (ERRSIG, BADSIG): the one reason for a non-zero exit
+    // after which the decrypted file is still whole.
+    bool signatureError_ = false;
+    // From the log: a failed read or write of a descriptor, the literal data not handled, and
+    // the last system reason given for anything.
+    gpg_err_code_t fileFailed_ = GPG_ERR_NO_ERROR;
+    gpg_err_code_t plaintextFailed_ = GPG_ERR_NO_ERROR;
+    gpg_err_code_t loggedReason_ = GPG_ERR_NO_ERROR;
 };
 
 } // namespace pgpcmd

@@ -1,9 +1,9 @@
 #include "pgp/inputs.h"
 
+#include "pgp/reasons.h"
 #include "platform/paths/names.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,7 +27,7 @@ QString kindOf(mode_t mode)
 QString cannotOpen(const QString &shown)
 {
     return QStringLiteral("não foi possível abrir %1: %2")
-        .arg(shown, QString::fromLocal8Bit(std::strerror(errno)));
+        .arg(shown, reasonText(GpgME::Error::fromErrno(errno)));
 }
 
 } // namespace

@@ -222,13 +222,25 @@ std::optional<std::vector<QString>> configuredFiles(QByteArrayView config, const
             return std::nullopt;
         if (name != "keyring" && name != "primary-keyring" && name != "trustdb-name")
             continue;
-        for (const char *engine : {"gnupg-ring:", "gnupg-kbx:"}) {
-            if (value.startsWith(engine))
-                value = value.mid(qstrlen(engine));
+        // A keyring may name its format, once, and with a name after it; anything else with a
+        // ':' gpg refuses. The trust database's name is a file name as it stands.
+        if (name != "trustdb-name") {
+            bool typed = false;
+            for (const char *engine : {"gnupg-ring:", "gnupg-kbx:"}) {
+                const qsizetype length = qstrlen(engine);
+                if (!typed && value.startsWith(engine) && value.size() > length) {
+                    value = value.mid(length);
+                    typed = true;
+                }
+            }
+            if (!typed && value.contains(':'))
+                return std::nullopt;
         }
         // gpg takes a bare name in the home and a path with a folder as it stands, after
-        // expanding "~" and quotes: only the plain forms are followed here.
-        if (value.isEmpty() || value.contains('"') || value.startsWith('~'))
+        // expanding "~" and quotes: only the plain forms are followed here, and only a name
+        // whose bytes our file names give back as they are.
+        if (value.isEmpty() || value.contains('"') || value.startsWith('~') ||
+            QFile::encodeName(QFile::decodeName(value)) != value)
             return std::nullopt;
         if (value.startsWith('/'))
             files.push_back(QFile::decodeName(value));

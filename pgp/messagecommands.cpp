@@ -273,7 +273,10 @@ int encryptSign(const Options &o)
         if (!warning.isEmpty())
             say(warning);
     }
-    const std::vector<GpgME::Key> recipients = withSelf(*recipient, *signer, readConfig(s.home));
+    const std::optional<Config> config = readConfig(s.home, &error);
+    if (!config)
+        return fail(error);
+    const std::vector<GpgME::Key> recipients = withSelf(*recipient, *signer, *config);
 
     GpgME::Context::EncryptionFlags flags = GpgME::Context::None;
     if (keyValidity(*recipient) < GpgME::UserID::Full) {

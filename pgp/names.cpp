@@ -32,9 +32,11 @@ QString storedNameText(const QByteArray &escaped)
 QString bareName(const QString &stored)
 {
     QString name = lastComponent(stored);
+    name.removeIf(win::isBidiControl);
     while (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')))
         name.chop(1);
-    if (!win::isValidFileName(name) || name == QLatin1String("_CONSOLE"))
+    // A temporary file's name would be taken for a leftover and removed by a later run.
+    if (!win::isValidFileName(name) || name == QLatin1String("_CONSOLE") || win::isToolTemporaryName(name))
         return {};
     return name;
 }

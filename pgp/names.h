@@ -12,10 +12,11 @@ namespace pgpcmd {
 // (what the classic tool on Windows stored).
 QString storedNameText(const QByteArray &escaped);
 
-// The stored name reduced to a bare name: the part after the last '/' or '\', trailing dots
-// and spaces dropped (Windows drops them too). Empty when nothing safe is left: no name, "."
-// or "..", a control character, a character Windows forbids in names (<>:"|?*), over 255
-// bytes, or GnuPG's "_CONSOLE" marker.
+// The stored name reduced to a bare name: the part after the last '/' or '\', bidirectional
+// controls and trailing dots and spaces dropped (Windows drops the latter too). Empty when
+// nothing safe is left: no name, "." or "..", a control character, a character Windows forbids
+// in names (<>:"|?*), over 255 bytes, GnuPG's "_CONSOLE" marker, or the form of our own
+// temporary files (".pgp-tmp-...").
 QString bareName(const QString &stored);
 
 // The name -p writes: the bare stored name, else the name of the message file (a Windows or

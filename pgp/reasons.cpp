@@ -49,11 +49,15 @@ const Reason kReasons[] = {
     {GPG_ERR_INV_ENGINE, "o GnuPG não foi encontrado ou é antigo demais"},
     {GPG_ERR_ENGINE_TOO_OLD, "o GnuPG não foi encontrado ou é antigo demais"},
     {GPG_ERR_ENOSPC, "não há espaço no disco"},
+    {GPG_ERR_EDQUOT, "não há espaço no disco"},
+    {GPG_ERR_EFBIG, "o arquivo é grande demais para este disco"},
+    {GPG_ERR_EROFS, "o disco não aceita gravação"},
     {GPG_ERR_EACCES, "sem permissão de acesso"},
     {GPG_ERR_EPERM, "sem permissão de acesso"},
     {GPG_ERR_ENOENT, "arquivo não encontrado"},
     {GPG_ERR_EIO, "erro de leitura ou gravação no disco"},
     {GPG_ERR_TIMEOUT, "o GnuPG não respondeu a tempo"},
+    {GPG_ERR_GENERAL, "o GnuPG terminou com erro"},
 };
 
 } // namespace

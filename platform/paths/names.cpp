@@ -128,6 +128,13 @@ bool forbiddenInName(QChar c)
     return QStringView(u"<>:\"|?*\\/").contains(c);
 }
 
+bool isBidiControl(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) ||
+           (u >= 0x2066 && u <= 0x2069);
+}
+
 bool isValidFileName(QStringView name)
 {
     if (name.isEmpty() || name.endsWith(u'.') || name.endsWith(u' '))
@@ -141,8 +148,7 @@ namespace {
 
 bool shownAsCode(char16_t u)
 {
-    return u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x061C || u == 0x200E || u == 0x200F ||
-           (u >= 0x2028 && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+    return u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029 || isBidiControl(QChar(u));
 }
 
 QString code(uint u)

@@ -24,6 +24,11 @@ QByteArray hostBytes(QStringView name);
 // path separator, or one of <>:"|?*.
 bool forbiddenInName(QChar c);
 
+// A bidirectional control: a mark, embedding, override or isolate (U+061C, U+200E-200F,
+// U+202A-202E, U+2066-2069). Inside a name it draws the rest reversed ("rlo[exe.jpg" for a
+// program), so a name that comes from outside loses them.
+bool isBidiControl(QChar c);
+
 // True for a bare file name that can only land in the folder it is written to: not empty,
 // none of the forbidden characters (so no folder part), not "." or "..", no trailing dot or
 // space (Windows would silently drop them and write another name than the one given), and at

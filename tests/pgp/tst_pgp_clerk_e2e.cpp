@@ -264,7 +264,13 @@ void TestPgpClerkEndToEnd::encryptToSelf_data()
     QTest::addColumn<bool>("senderOpens");
     QFile installed(qEnvironmentVariable("TAVELIN_SOURCE_DIR") + "/install/drive_c/tavelin/config.txt");
     QVERIFY(installed.open(QIODevice::ReadOnly));
-    QTest::newRow("the installed settings") << installed.readAll() << true;
+    const QByteArray settings = installed.readAll();
+    QTest::newRow("the installed settings") << settings << true;
+    // Notepad saves UTF-8 with a byte-order mark before the first line.
+    QTest::newRow("the installed settings with a byte-order mark") << "\xEF\xBB\xBF" + settings << true;
+    QTest::newRow("the setting alone with a byte-order mark") << QByteArray("\xEF\xBB\xBF"
+                                                                            "EncryptToSelf = on\r\n")
+                                                              << true;
     QTest::newRow("turned off as the README says") << QByteArray("EncryptToSelf = off\r\n") << false;
 }
 

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -33,6 +34,31 @@ const QString kAna = "Ana Souza <ana@x.com.br>";
 const QString kBruno = "Bruno Lima <bruno@y.com>";
 const QString kCaio = "Caio Prado <caio@x.com.br>";
 const QByteArray kCaioPass = "senha do Caio";
+
+// One new-format packet: tag, then a one-byte length (bodies under 192 bytes).
+QByteArray packet(int tag, const QByteArray &body)
+{
+    return QByteArray(1, char(0xC0 | tag)) + char(body.size()) + body;
+}
+
+// A literal data packet, binary, dated 2026-12-18.
+QByteArray literal(const QByteArray &name, const QByteArray &data)
+{
+    return packet(11,
+                  "b" + QByteArray(1, char(name.size())) + name + QByteArray("\x6b\x24\x0f\x55", 4) + data);
+}
+
+// A one-pass signature packet announcing an EdDSA signature over SHA-256.
+QByteArray onePassSignature()
+{
+    return packet(4, QByteArray("\x03\x00\x08\x16\x4a\x56\x1c\x5c\x4f\x0b\xc7\x85\x01", 13));
+}
+
+// Folder's entries, hidden ones too.
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
 
 // What a running command writes to standard error up to text, or up to its end.
 QByteArray errorUntil(QProcess &run, const QByteArray &text)
@@ -72,6 +98,12 @@ private Q_SLOTS:
     void foreignPrefixRefused();
     void killedRunLeftover_data();
     void killedRunLeftover();
+    void messageNamedAsLeftover();
+    void malformedMessages_data();
+    void malformedMessages();
+    void fileSizeLimit_data();
+    void fileSizeLimit();
+    void configNotRegular();
 
 private:
     Result pgp(const QStringList &args, const QByteArray &input = {}, const QString &cwd = {},
@@ -566,6 +598,123 @@ void TestPgpHostile::killedRunLeftover()
     r = pgp(args, kCaioPass + "\n", folder);
     QVERIFY2(r.code == 0, r.err.constData());
     QCOMPARE(leftovers(), QStringList());
+}
+
+void TestPgpHostile::messageNamedAsLeftover()
+{
+    // A sender names the file as the command names its temporary files: it is written under
+    // another name, which a later run never takes for a leftover.
+    const QString folder = m_work + "/isca";
+    QDir(folder).removeRecursively();
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(writeFile(folder + "/origem.txt", "Relatório mensal\r\n"));
+    const QString message = folder + "/relatorio.pgp";
+    Result r = gpg(m_home.path(), {"--trust-model", "always", "--set-filename", ".pgp-tmp-999990-Relat1",
+                                   "-o", message, "-r", kAna, "-e", folder + "/origem.txt"});
+    QVERIFY2(r.code == 0, r.err.constData());
+    r = pgp({"-p", "relatorio.pgp"}, {}, folder);
+    QVERIFY2(r.code == 0, r.err.constData());
+    QCOMPARE(entriesOf(folder), (QStringList{"origem.txt", "relatorio", "relatorio.pgp"}));
+    QCOMPARE(readFile(folder + "/relatorio"), readFile(folder + "/origem.txt"));
+
+    // A file of the user's that has the form, with a line end after it, is no leftover either.
+    const QString lookalike = folder + "/.pgp-tmp-999990-Relat1\n";
+    QVERIFY(writeFile(lookalike, "documento do usuário"));
+    for (const QString &name : entriesOf(folder)) {
+        QFile f(folder + "/" + name);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(
+            f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+    r = pgp({"-es", "origem.txt", kAna, "-u", kAna, "-o", "enviado.pgp"}, {}, folder);
+    QVERIFY2(r.code == 0, r.err.constData());
+    QCOMPARE(entriesOf(folder), (QStringList{".pgp-tmp-999990-Relat1\n", "enviado.pgp", "origem.txt",
+                                             "relatorio", "relatorio.pgp"}));
+    QCOMPARE(readFile(lookalike), QByteArray("documento do usuário"));
+}
+
+void TestPgpHostile::malformedMessages_data()
+{
+    // The packets inside the encryption, as a sender could build them.
+    QTest::addColumn<QByteArray>("inner");
+    QTest::newRow("two literal packets around a one-pass signature")
+        << literal("doc.txt", "primeiro\n") + onePassSignature() + literal("evil.txt", "segundo\n");
+    QTest::newRow("two literal packets")
+        << literal("doc.txt", "primeiro\n") + literal("evil.txt", "segundo\n");
+    QTest::newRow("garbage after the literal packet")
+        << literal("evil.txt", "texto\n") + QByteArray("\xff\xfe lixo depois \x00\x01", 18);
+    QTest::newRow("zeros after the literal packet") << literal("evil.txt", "texto\n") + QByteArray(16, '\0');
+}
+
+void TestPgpHostile::malformedMessages()
+{
+    QFETCH(QByteArray, inner);
+    const QString folder = m_work + "/malformada";
+    QDir(folder).removeRecursively();
+    QVERIFY(QDir().mkpath(folder + "/saida"));
+    QVERIFY(writeFile(folder + "/pacotes.bin", inner));
+    // gpg encrypts the bytes as they are, without a literal packet of its own around them.
+    const Result e = gpg(m_home.path(), {"--no-literal", "--compress-algo", "none", "--trust-model", "always",
+                                         "-o", folder + "/m.pgp", "-r", kAna, "-e", folder + "/pacotes.bin"});
+    QVERIFY2(e.code == 0, e.err.constData());
+    const Result r = pgp({"-p", "../m.pgp"}, {}, folder + "/saida");
+    QVERIFY2(r.code == 1, r.err.constData());
+    QVERIFY2(r.err.contains("danificado"), r.err.constData());
+    QVERIFY2(!r.err.contains("não estava assinado") && !r.err.contains("Arquivo decifrado"),
+             r.err.constData());
+    QCOMPARE(entriesOf(folder + "/saida"), QStringList());
+}
+
+void TestPgpHostile::fileSizeLimit_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("-p") << QStringList{"-p", "../grande.pgp"};
+    QTest::newRow("-es") << QStringList{"-es", "../grande.txt", kAna, "-u", kAna, "-o", "grande.txt"};
+}
+
+void TestPgpHostile::fileSizeLimit()
+{
+    // gpg cannot write more than 16 KiB (as on a full disk, or past a FAT pendrive's limit):
+    // nothing is delivered, the file there before stays, and the reason is the real one.
+    QFETCH(QStringList, args);
+    const QString folder = m_work + "/limite";
+    QDir(folder).removeRecursively();
+    QVERIFY(QDir().mkpath(folder + "/saida"));
+    // Bytes that do not shrink, so that the message outgrows the limit too.
+    QRandomGenerator random(27);
+    QByteArray content(60000, Qt::Uninitialized);
+    for (char &c : content)
+        c = char(random.generate() >> 24);
+    QVERIFY(writeFile(folder + "/grande.txt", content));
+    const Result e = gpg(m_home.path(), {"--trust-model", "always", "-z", "0", "-o", folder + "/grande.pgp",
+                                         "-u", kAna, "-r", kAna, "-se", folder + "/grande.txt"});
+    QVERIFY2(e.code == 0, e.err.constData());
+    const QByteArray before("a versão anterior\r\n");
+    QVERIFY(writeFile(folder + "/saida/grande.txt", before));
+
+    QStringList limited{"-c", "trap '' XFSZ; ulimit -f 16; exec \"$0\" \"$@\"", m_pgp};
+    const Result r =
+        tavtest::runProcess("/bin/sh", limited + args, "s\n",
+                            tavtest::pgpEnvironment(m_home.path(), m_prefix->root()), folder + "/saida");
+    QVERIFY2(r.code == 1, r.err.constData());
+    QVERIFY2(r.err.contains("o arquivo é grande demais para este disco; nada foi gravado"),
+             r.err.constData());
+    QVERIFY2(!r.err.contains("não estava assinado") && !r.err.contains("Arquivo "), r.err.constData());
+    QCOMPARE(entriesOf(folder + "/saida"), QStringList{"grande.txt"});
+    QCOMPARE(readFile(folder + "/saida/grande.txt"), before);
+}
+
+void TestPgpHostile::configNotRegular()
+{
+    // Opening a FIFO for reading waits for a writer: the settings are refused, not awaited.
+    const QString config = m_home.path() + "/config.txt";
+    QFile::remove(config);
+    QVERIFY(::mkfifo(QFile::encodeName(config).constData(), 0600) == 0);
+    const Result r = pgp({"-es", "carta.txt", kAna, "-u", kAna, "-o", "fifo.pgp"});
+    QFile::remove(config);
+    QVERIFY2(r.code == 1, r.err.constData());
+    QVERIFY2(r.err.contains("config.txt não é um arquivo comum: é um FIFO (pipe)"), r.err.constData());
+    QVERIFY(!QFileInfo::exists(m_work + "/fifo.pgp"));
 }
 
 QTEST_GUILESS_MAIN(TestPgpHostile)

@@ -119,6 +119,8 @@ private Q_SLOTS:
     void keyExpires();
     void damagedCache_data();
     void damagedCache();
+    void keyringSpelling_data();
+    void keyringSpelling();
 
 private:
     Result pgp(const QString &home, const QStringList &args, const QByteArray &input = {},
@@ -393,6 +395,57 @@ void TestPgpListingCache::damagedCache()
     QVERIFY(entry);
     QCOMPARE(entry->listing, after.out);
     QCOMPARE(after.out, freshListing(home, {"-kv"}, "-3"));
+}
+
+void TestPgpListingCache::keyringSpelling_data()
+{
+    // How gpg.conf names a second keyring, its file's name in the home as bytes, and whether a
+    // listing may be kept.
+    QTest::addColumn<QByteArray>("spelling");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("kept");
+    // gpg takes off one type: the file is "gnupg-kbx:x.pgp".
+    QTest::newRow("a name that begins like a type")
+        << QByteArray("gnupg-ring:gnupg-kbx:x.pgp") << QByteArray("gnupg-kbx:x.pgp") << true;
+    // Decoded as UTF-8 the byte would be U+FFFD, and another path watched.
+    QTest::newRow("a Latin-1 byte in the name")
+        << QByteArray("gnupg-ring:chaves-\xe9.pgp") << QByteArray("chaves-\xe9.pgp") << false;
+}
+
+void TestPgpListingCache::keyringSpelling()
+{
+    // A key added behind the command's back, to a keyring gpg.conf names, shows in the next
+    // listing.
+    QFETCH(QByteArray, spelling);
+    QFETCH(QByteArray, file);
+    QFETCH(bool, kept);
+    tavtest::GnuPGHome h;
+    makeHome(h, "lck");
+    QVERIFY(writeAll(h.path() + "/gpg.conf", kGpgConf + "keyring " + spelling + "\n"));
+    const QByteArray ring = QFile::encodeName(h.path()) + "/" + file;
+    auto writeRing = [&](const QByteArray &bytes) {
+        const int fd = ::open(ring.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        const bool written = fd >= 0 && ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+        return ::close(fd) == 0 && written;
+    };
+    QVERIFY(writeRing({}));
+    settle();
+
+    const Result first = pgp(h.path(), {"-kv"});
+    QVERIFY2(first.code == 0, first.err.constData());
+    QVERIFY(!first.out.contains(kBruno.toUtf8()));
+    QCOMPARE(QFileInfo::exists(cacheFile(h.path(), {"-kv"})), kept);
+    if (kept) {
+        listAndMark(h.path(), {"-kv"});
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QVERIFY(writeRing(readAll(m_work.path() + "/bruno.gpg")));
+    const Result after = pgp(h.path(), {"-kv"});
+    QVERIFY2(after.code == 0, after.err.constData());
+    QVERIFY2(after.out != kMark, "the kept listing outlived the change");
+    QVERIFY2(after.out.contains(kBruno.toUtf8()), after.out.constData());
+    QCOMPARE(after.out, freshListing(h.path(), {"-kv"}, "-3"));
 }
 
 QTEST_GUILESS_MAIN(TestPgpListingCache)

@@ -64,6 +64,9 @@ void TestPgpClerk::config_data()
     QTest::newRow("installed file, CR LF and comments")
         << QByteArray("# Configura\xe7\xe3o\r\n#\r\nEncryptToSelf = on\r\n") << true;
     QTest::newRow("any case, no spaces") << QByteArray("encrypttoself=ON\n") << true;
+    QTest::newRow("byte-order mark first") << QByteArray("\xEF\xBB\xBF"
+                                                         "EncryptToSelf = on\r\n")
+                                           << true;
     QTest::newRow("turned off") << QByteArray("EncryptToSelf = off\n") << false;
     QTest::newRow("commented out") << QByteArray("# EncryptToSelf = on\n") << false;
     QTest::newRow("comment after the value") << QByteArray("EncryptToSelf = yes # para mim\n") << true;

@@ -341,6 +341,20 @@ void TestPgpCmd::bareName_data()
     QTest::newRow("255 bytes") << QString(255, QLatin1Char('a')) << QString(255, QLatin1Char('a'));
     QTest::newRow("hidden name stays") << ".perfil"
                                        << ".perfil";
+    // A right-to-left override draws "\u202Egpj.exe" as "exe.jpg"; without it the name shows
+    // what it is.
+    QTest::newRow("right-to-left override") << QStringLiteral("rel\u202Egpj.exe") << "relgpj.exe";
+    QTest::newRow("every bidirectional control")
+        << QStringLiteral("\u061Ca\u200E\u200Fb\u202A\u202B\u202C\u202D\u202Ec\u2066\u2067\u2068\u2069.txt")
+        << "abc.txt";
+    QTest::newRow("only bidirectional controls") << QStringLiteral("\u202E\u2066") << "";
+    QTest::newRow("override before a trailing dot") << QStringLiteral("carta.\u202E") << "carta";
+    // The form of the command's own temporary files: a later run would remove the file as
+    // its leftover.
+    QTest::newRow("a temporary file's name") << ".pgp-tmp-999990-Relat1"
+                                             << "";
+    QTest::newRow("a temporary file's name behind an override")
+        << QStringLiteral(".pgp-\u202Etmp-999990-Relat1") << "";
 }
 
 void TestPgpCmd::bareName()
@@ -375,6 +389,12 @@ void TestPgpCmd::outputName_data()
     QTest::newRow("nothing usable") << "\x01"
                                     << "c:\\x\\a|b.pgp"
                                     << "saida";
+    QTest::newRow("stored as a temporary file: message base") << ".pgp-tmp-999990-Relat1"
+                                                              << "c:\\tavelin\\trab\\CARTA.PGP"
+                                                              << "CARTA";
+    QTest::newRow("message named as a temporary file") << ""
+                                                       << "c:\\x\\.pgp-tmp-999990-Relat1.pgp"
+                                                       << "saida";
 }
 
 void TestPgpCmd::outputName()

@@ -199,6 +199,149 @@ private Q_SLOTS:
         QCOMPARE(signaturesText(seen.signatures()), signatures);
     }
 
+    // gpg's exit status and its log, beside the status lines: gpg says DECRYPTION_OKAY (and
+    // END_ENCRYPTION) even when it could not write the result, and says so only in its log
+    // and its exit status. Transcripts of gpg 2.2.40 on a file size limit, on messages built
+    // packet by packet, and on faults made in its calls.
+    void exitAndLog_data()
+    {
+        QTest::addColumn<bool>("decrypt");
+        QTest::addColumn<QList<QByteArray>>("lines");
+        QTest::addColumn<QList<QByteArray>>("log");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<int>("error");
+
+        // A failed write of the plaintext ends the literal data: the signature after it is
+        // never checked, and no status line tells.
+        const QList<QByteArray> cut = decrypted({});
+        const QList<QByteArray> writeFailed{"gpg: error writing to '-&6': No space left on device",
+                                            "gpg: handle plaintext failed: No space left on device"};
+        QTest::newRow("disk full, signature never checked")
+            << true << cut << writeFailed << 2 << int(GPG_ERR_ENOSPC);
+        QTest::newRow("disk full, nothing logged")
+            << true << cut << QList<QByteArray>{} << 2 << int(GPG_ERR_GENERAL);
+        QTest::newRow("input/output error")
+            << true << cut << QList<QByteArray>{"gpg: error writing to '-&6': Input/output error"} << 2
+            << int(GPG_ERR_EIO);
+        QTest::newRow("file size limit") << true << cut
+                                         << QList<QByteArray>{"gpg: error writing to '-&6': File too large",
+                                                              "gpg: handle plaintext failed: File too large"}
+                                         << 2 << int(GPG_ERR_EFBIG);
+        QTest::newRow("closing failed")
+            << true << cut << QList<QByteArray>{"gpg: error closing '-&6': Input/output error"} << 2
+            << int(GPG_ERR_EIO);
+        QTest::newRow("the message could not be read")
+            << true << cut << QList<QByteArray>{"gpg: [fd 5]: read error: Input/output error"} << 2
+            << int(GPG_ERR_EIO);
+        // After a refused write gpg hashes the rest without writing it, and checks the
+        // signature: the exit status alone would pass for the unknown key's.
+        QTest::newRow("unknown key, a write refused")
+            << true
+            << decrypted({"[GNUPG:] NEWSIG", "[GNUPG:] ERRSIG 1122334455667788 22 10 00 1797459720 9 -",
+                          "[GNUPG:] NO_PUBKEY 1122334455667788"})
+            << QList<QByteArray>{"gpg: error writing to '-&6': Permission denied"} << 2
+            << int(GPG_ERR_EACCES);
+        QTest::newRow("unknown key, file whole")
+            << true
+            << decrypted({"[GNUPG:] NEWSIG", "[GNUPG:] ERRSIG 1122334455667788 22 10 00 1797459720 9 -",
+                          "[GNUPG:] NO_PUBKEY 1122334455667788"})
+            << QList<QByteArray>{"gpg: Signature made Fri Dec 18 10:17:57 2026 UTC",
+                                 "gpg: Can't check signature: No public key"}
+            << 2 << int(GPG_ERR_NO_ERROR);
+        QTest::newRow("good signature, gpg failed all the same")
+            << true
+            << decrypted({"[GNUPG:] NEWSIG", "[GNUPG:] GOODSIG 08FA5A2F5D6BEEDE Bruno",
+                          "[GNUPG:] VALIDSIG " + kFpr + " 2026-12-16 1797459720 0 4 0 22 10 00 " + kFpr})
+            << QList<QByteArray>{} << 2 << int(GPG_ERR_GENERAL);
+        // One-pass signature and literal data but no signature: gpg logs an error and gives no
+        // signature line; the file is not "not signed".
+        QTest::newRow("signature gpg could not make out")
+            << true << cut << QList<QByteArray>{"gpg: can't handle this ambiguous signature data"} << 2
+            << int(GPG_ERR_GENERAL);
+
+        const QList<QByteArray> begun = kAskedForPassphrase + QList<QByteArray>{
+                                                                  "[GNUPG:] BEGIN_DECRYPTION",
+                                                                  "[GNUPG:] DECRYPTION_INFO 2 9 0",
+                                                                  "[GNUPG:] PLAINTEXT 62 1797589077 doc.txt",
+                                                                  "[GNUPG:] PLAINTEXT_LENGTH 12",
+                                                              };
+        const QList<QByteArray> ended{"[GNUPG:] DECRYPTION_OKAY", "[GNUPG:] GOODMDC",
+                                      "[GNUPG:] END_DECRYPTION"};
+        QTest::newRow("two literal packets around a one-pass signature")
+            << true << begun + QList<QByteArray>{"[GNUPG:] ERROR proc_pkt.plaintext 89_BAD_DATA"} + ended
+            << QList<QByteArray>{"gpg: WARNING: multiple plaintexts seen",
+                                 "gpg: handle plaintext failed: Unexpected error"}
+            << 2 << int(GPG_ERR_BAD_DATA);
+        QTest::newRow("two literal packets, nothing logged")
+            << true << begun + QList<QByteArray>{"[GNUPG:] ERROR proc_pkt.plaintext 89_BAD_DATA"} + ended
+            << QList<QByteArray>{} << 2 << int(GPG_ERR_BAD_DATA);
+        QTest::newRow("garbage after the literal packet")
+            << true
+            << begun + QList<QByteArray>{"[GNUPG:] NODATA 3"} + ended + QList<QByteArray>{"[GNUPG:] NODATA 3"}
+            << QList<QByteArray>{"gpg: [don't know]: invalid packet (ctb=20)"} << 2 << int(GPG_ERR_BAD_DATA);
+        QTest::newRow("keyring gpg could not open")
+            << true
+            << QList<QByteArray>{"[GNUPG:] ERROR add_keyblock_resource " +
+                                 QByteArray::number(gpg_error(GPG_ERR_EACCES))} +
+                   cut
+            << QList<QByteArray>{"gpg: keyblock resource '/h/pubring.pgp': Permission denied"} << 2
+            << int(GPG_ERR_EACCES);
+        // Lines gpg did not begin itself (an issuer's text from a message) say nothing of the
+        // files, and gpg's own word, its exit status 0, stands.
+        QTest::newRow("a message's words in the log")
+            << true << cut
+            << QList<QByteArray>{"gpg:                issuer \"[fd 6]: write error: Input/output error\"",
+                                 "error writing to '-&6': No space left on device"}
+            << 0 << int(GPG_ERR_NO_ERROR);
+
+        // gpg ends at once, with 0, when it cannot write a status line.
+        QTest::newRow("a status line not written")
+            << true << begun << QList<QByteArray>{} << 0 << int(GPG_ERR_GENERAL);
+        QTest::newRow("gpg stopped before a word")
+            << true << QList<QByteArray>{}
+            << QList<QByteArray>{"FATAL: error reading `/proc/sys/crypto/fips_enabled' in libgcrypt: "
+                                 "Input/output error"}
+            << 2 << int(GPG_ERR_GENERAL);
+        QTest::newRow("the trust database could not be read")
+            << true << QList<QByteArray>{"[GNUPG:] ENC_TO 73F44C5BA1B8DD98 18 0"}
+            << QList<QByteArray>{"gpg: trustdb: read failed (n=-1): Input/output error"} << 2
+            << int(GPG_ERR_EIO);
+
+        const QList<QByteArray> signedAndEncrypted{
+            "[GNUPG:] KEY_CONSIDERED " + kFpr + " 0", "[GNUPG:] BEGIN_SIGNING H10",
+            "[GNUPG:] BEGIN_ENCRYPTION 2 9", "[GNUPG:] SIG_CREATED S 22 10 00 1797589131 " + kFpr,
+            "[GNUPG:] END_ENCRYPTION"};
+        QTest::newRow("-es, disk full")
+            << false << signedAndEncrypted
+            << QList<QByteArray>{"gpg: [fd 6]: write error: No space left on device",
+                                 "gpg: filter_flush failed on close: No space left on device"}
+            << 2 << int(GPG_ERR_ENOSPC);
+        QTest::newRow("-es, the trust database could not be written")
+            << false << signedAndEncrypted
+            << QList<QByteArray>{"gpg: trustdb: write failed (n=-1): No space left on device"} << 2
+            << int(GPG_ERR_ENOSPC);
+        QTest::newRow("-es, failed without a reason")
+            << false << signedAndEncrypted << QList<QByteArray>{} << 2 << int(GPG_ERR_GENERAL);
+        QTest::newRow("-es, done") << false << signedAndEncrypted
+                                   << QList<QByteArray>{"gpg: using pgp trust model"} << 0
+                                   << int(GPG_ERR_NO_ERROR);
+    }
+
+    void exitAndLog()
+    {
+        QFETCH(bool, decrypt);
+        QFETCH(QList<QByteArray>, lines);
+        QFETCH(QList<QByteArray>, log);
+        QFETCH(int, exitCode);
+        QFETCH(int, error);
+        GpgStatus seen(decrypt ? GpgStatus::Operation::Decrypt : GpgStatus::Operation::EncryptSign);
+        for (const QByteArray &line : lines)
+            seen.feed(line);
+        for (const QByteArray &line : log)
+            seen.feedLog(line);
+        QCOMPARE(int(seen.result(exitCode).code()), error);
+    }
+
     void questions_data()
     {
         QTest::addColumn<QByteArray>("line");

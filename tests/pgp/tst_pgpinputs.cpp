@@ -1,19 +1,27 @@
 // The pgp command's readers of outside input, on tables: the framing check of the public
-// keyring, GnuPG's word on a keyring it could not write, and the text shown on the terminal.
+// keyring, GnuPG's word on a keyring it could not write, the settings file, the temporary file
+// beside a target and its leftovers, and the text shown on the terminal.
 //
 // The tables are literals; this file lets char literals become QStrings.
 #undef QT_NO_CAST_FROM_ASCII
 #include "pgp/beside.h"
+#include "pgp/config.h"
 #include "pgp/console.h"
 #include "pgp/gnupg.h"
 #include "pgp/keyring.h"
 #include "pgp/terminaltext.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace pgpcmd;
@@ -24,6 +32,15 @@ namespace {
 QByteArray packet(int tag, const QByteArray &body)
 {
     return QByteArray(1, char(0xC0 | tag)) + char(body.size()) + body;
+}
+
+// A process ID no process has here.
+pid_t goneProcess()
+{
+    pid_t pid = 999990;
+    while (::kill(pid, 0) == 0 || errno != ESRCH)
+        --pid;
+    return pid;
 }
 
 } // namespace
@@ -109,6 +126,7 @@ private Q_SLOTS:
         QTest::newRow("a user's file") << ".pgp-tmp-4242-aB3xY9.doc" << 0;
         QTest::newRow("short suffix") << ".pgp-tmp-4242-aB3" << 0;
         QTest::newRow("not hidden") << "pgp-tmp-4242-aB3xY9" << 0;
+        QTest::newRow("with a line end") << ".pgp-tmp-4242-aB3xY9\n" << 0;
     }
 
     void leftoverMaker()
@@ -146,6 +164,122 @@ private Q_SLOTS:
         QCOMPARE(written.readAll(), last);
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{QStringLiteral("saida")});
+    }
+
+    void leftoverRemovedOnlyWhenFree_data()
+    {
+        QTest::addColumn<bool>("old");
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("stale, nobody holds it") << true << false << 0600 << true;
+        // A run in another PID namespace, or one whose ID we misread: its ID is gone for us,
+        // but it holds its file.
+        QTest::newRow("stale by its ID, held by a live run") << true << true << 0600 << false;
+        QTest::newRow("fresh") << false << false << 0600 << false;
+        // A file written for others to read is a delivered one, never a run's own.
+        QTest::newRow("readable by others") << true << false << 0644 << false;
+    }
+
+    void leftoverRemovedOnlyWhenFree()
+    {
+        QFETCH(bool, old);
+        QFETCH(bool, held);
+        QFETCH(int, mode);
+        QFETCH(bool, removed);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral(".pgp-tmp-%1-aB3xY9").arg(goneProcess()));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("texto decifrado") > 0);
+        file.close();
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
+        if (old) {
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                     QFileDevice::FileModificationTime));
+            file.close();
+        }
+        const int holder = held ? ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC) : -1;
+        if (held)
+            QVERIFY(holder >= 0 && ::flock(holder, LOCK_EX | LOCK_NB) == 0);
+
+        BesideFile out(dir.path());
+        QString error;
+        QVERIFY2(out.open(&error), qPrintable(error));
+        if (holder >= 0)
+            ::close(holder);
+        QCOMPARE(!QFileInfo::exists(path), removed);
+    }
+
+    // The file a run writes is locked for its whole life, and the gpg started on it shares the
+    // lock: no other run takes it for a leftover.
+    void besideFileHeldWhileOpen()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        BesideFile out(dir.path());
+        QString error;
+        QVERIFY2(out.open(&error), qPrintable(error));
+        const QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(names.size(), 1);
+        const int other =
+            ::open(QFile::encodeName(dir.filePath(names.first())).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(other >= 0);
+        QCOMPARE(::flock(other, LOCK_EX | LOCK_NB), -1);
+        QCOMPARE(errno, EWOULDBLOCK);
+        // A copy of the descriptor, as gpg gets it, holds the same lock.
+        const int copy = ::dup(out.fd());
+        QCOMPARE(::flock(copy, LOCK_EX | LOCK_NB), 0);
+        ::close(copy);
+        QVERIFY2(out.commit(dir.filePath(QStringLiteral("saida")), &error), qPrintable(error));
+        QCOMPARE(::flock(other, LOCK_EX | LOCK_NB), 0);
+        ::close(other);
+    }
+
+    void configFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<bool>("encryptToSelf");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("none") << "none" << true << false << QString();
+        QTest::newRow("as installed") << "file" << true << true << QString();
+        // Notepad puts a byte-order mark before the first line.
+        QTest::newRow("byte-order mark") << "bom" << true << true << QString();
+        // Opening a FIFO for reading waits for a writer.
+        QTest::newRow("FIFO") << "fifo" << false << false
+                              << "config.txt não é um arquivo comum: é um FIFO (pipe)";
+        QTest::newRow("folder") << "folder" << false << false
+                                << "config.txt não é um arquivo comum: é uma pasta";
+    }
+
+    void configFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, read);
+        QFETCH(bool, encryptToSelf);
+        QFETCH(QString, error);
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QString path = home.filePath(QStringLiteral("config.txt"));
+        const QByteArray text("# Configura\xe7\xe3o\r\nEncryptToSelf = on\r\n");
+        if (kind == "file" || kind == "bom") {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.write((kind == "bom" ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + text) > 0);
+        } else if (kind == "fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == "folder") {
+            QVERIFY(QDir().mkpath(path));
+        }
+        QString why;
+        const std::optional<Config> config = readConfig(home.path(), &why);
+        QCOMPARE(config.has_value(), read);
+        QCOMPARE(why, error);
+        if (config)
+            QCOMPARE(config->encryptToSelf, encryptToSelf);
     }
 
     void wipeReachesSharedBuffer()

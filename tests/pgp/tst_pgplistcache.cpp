@@ -121,6 +121,18 @@ void TestPgpListCache::configuredFiles_data()
     QTest::newRow("a path from the user's home") << QByteArray("keyring ~/a.gpg\n") << false << QStringList{};
     QTest::newRow("a quoted name") << QByteArray("keyring \"a b.gpg\"\n") << false << QStringList{};
     QTest::newRow("a keyring without a name") << QByteArray("keyring\n") << false << QStringList{};
+    // gpg takes one type off the front; the rest is the file's name, ':' and all.
+    QTest::newRow("a name that begins like a type")
+        << QByteArray("keyring gnupg-ring:gnupg-kbx:x.pgp\n") << true << QStringList{"/h/gnupg-kbx:x.pgp"};
+    QTest::newRow("the trust database takes no type")
+        << QByteArray("trustdb-name gnupg-ring:t.db\n") << true << QStringList{"/h/gnupg-ring:t.db"};
+    QTest::newRow("a type without a name") << QByteArray("keyring gnupg-ring:\n") << false << QStringList{};
+    QTest::newRow("a ':' gpg refuses") << QByteArray("keyring x:y.gpg\n") << false << QStringList{};
+    // Decoded, a Latin-1 byte becomes U+FFFD, and the path watched would be another.
+    QTest::newRow("a name that is not UTF-8")
+        << QByteArray("keyring /abs/chaves-\xe9.pgp\n") << false << QStringList{};
+    QTest::newRow("a bare name that is not UTF-8")
+        << QByteArray("keyring \xe9.pgp\n") << false << QStringList{};
 }
 
 void TestPgpListCache::configuredFiles()
