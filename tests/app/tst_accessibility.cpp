@@ -7,9 +7,7 @@
 #include "help/onlinehelp.h"
 #include "platform/widgets/classicfont.h"
 #include "state/fixedpaths.h"
-#include "tests/support/leftovers.h"
-#include "tests/support/scriptedmessages.h"
-#include "tests/support/tempprefix.h"
+#include "tests/support/windowtest.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -54,18 +52,18 @@ bool isControl(const QWidget *w)
 
 } // namespace
 
-class TestAccessibility : public QObject
+class TestAccessibility : public tavtest::WindowTest
 {
     Q_OBJECT
 
 private Q_SLOTS:
     void initTestCase();
     void everyControlNamed();
-    void cleanup();
 
 private:
-    std::unique_ptr<tavtest::TempPrefix> prefix;
-    std::unique_ptr<tavtest::ScriptedMessages> boxes;
+    // The installation's folders and defaults come with its template; the help text has one
+    // topic.
+    void prepare() override { prefix->write(tav::paths::HelpFile, "*enviar* Enviar.*fim*\r\n"); }
 };
 
 void TestAccessibility::initTestCase()
@@ -73,23 +71,8 @@ void TestAccessibility::initTestCase()
     win::useClassicFont();
 }
 
-void TestAccessibility::cleanup()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    const tavtest::Leftovers left = tavtest::takeLeftovers(boxes);
-    prefix.reset();
-    tavtest::verifyNothingLeft(left);
-}
-
 void TestAccessibility::everyControlNamed()
 {
-    prefix = std::make_unique<tavtest::TempPrefix>(true);
-    prefix->installFakePgp();
-    prefix->useFakeTerminal();
-    prefix->write(tav::paths::HelpFile, "*enviar* Enviar.*fim*\r\n");
-    for (const auto &folder : {u"c:\\tavelin\\cripto"_s, u"c:\\tavelin\\decrip"_s, u"c:\\tavelin\\chaasc"_s})
-        prefix->makeFolder(folder);
-    boxes = std::make_unique<tavtest::ScriptedMessages>();
     {
         tav::Form1 menu;
         menu.encryptionControls().all(); // the controls made at their first use too

@@ -10,9 +10,9 @@
 #include "state/appstate.h"
 #include "state/fixedpaths.h"
 #include "tests/support/controls.h"
-#include "tests/support/leftovers.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/tempprefix.h"
+#include "tests/support/windowtest.h"
 
 #include "decrypt/form2.h"
 #include "help/form5.h"
@@ -119,21 +119,27 @@ QString fault(const QLabel *label)
 
 } // namespace
 
-class TestCaptions : public QObject
+class TestCaptions : public tavtest::WindowTest
 {
     Q_OBJECT
 
 private Q_SLOTS:
     void initTestCase();
-    void init();
-    void cleanup();
 
     void everyCaptionWhole_data();
     void everyCaptionWhole();
 
 private:
-    std::unique_ptr<tavtest::TempPrefix> prefix;
-    std::unique_ptr<tavtest::ScriptedMessages> boxes;
+    // The installation's folders and defaults come with its template; the help text has one
+    // topic. The menu is on screen.
+    void prepare() override
+    {
+        prefix->write(tav::paths::HelpFile, "*enviar* Enviar.*fim*\r\n");
+        menu = std::make_unique<tav::Form1>();
+        menu->show();
+    }
+    void closeWindows() override { menu.reset(); }
+
     std::unique_ptr<tav::Form1> menu;
 };
 
@@ -151,29 +157,6 @@ void TestCaptions::initTestCase()
     // keeps the letters and words of a caption together there.
     if (win::screenScale() != 1.0)
         QVERIFY(QFontDatabase::isSmoothlyScalable(QApplication::font().family()));
-}
-
-void TestCaptions::init()
-{
-    prefix = std::make_unique<tavtest::TempPrefix>(true);
-    prefix->installFakePgp();
-    prefix->useFakeTerminal();
-    prefix->write(tav::paths::HelpFile, "*enviar* Enviar.*fim*\r\n");
-    prefix->makeFolder(u"c:\\tavelin\\cripto"_s);
-    prefix->makeFolder(u"c:\\tavelin\\decrip"_s);
-    prefix->makeFolder(u"c:\\tavelin\\chaasc"_s);
-    boxes = std::make_unique<tavtest::ScriptedMessages>();
-    menu = std::make_unique<tav::Form1>();
-    menu->show();
-}
-
-void TestCaptions::cleanup()
-{
-    menu.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    const tavtest::Leftovers left = tavtest::takeLeftovers(boxes);
-    prefix.reset();
-    tavtest::verifyNothingLeft(left);
 }
 
 void TestCaptions::everyCaptionWhole_data()

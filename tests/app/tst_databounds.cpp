@@ -4,15 +4,13 @@
 #include "app/startup.h"
 #include "state/appstate.h"
 #include "state/fixedpaths.h"
-#include "tests/support/scriptedmessages.h"
-#include "tests/support/tempprefix.h"
+#include "tests/support/windowtest.h"
 
 #include <QFile>
 #include <QTest>
 
 #include <sys/resource.h>
 
-using tavtest::ScriptedMessages;
 using tavtest::TempPrefix;
 
 namespace {
@@ -66,9 +64,12 @@ private:
 
 } // namespace
 
-class TestDataBounds : public QObject
+class TestDataBounds : public tavtest::WindowTest
 {
     Q_OBJECT
+
+public:
+    TestDataBounds() : WindowTest(tavtest::WorkFolderOnly) {}
 
 private Q_SLOTS:
     void oversizedFiles_data();
@@ -107,20 +108,18 @@ void TestDataBounds::oversizedFiles()
     QFETCH(bool, device);
     QFETCH(QString, message);
 
-    TempPrefix prefix;
-    prefix.write(tav::paths::HelpFile, "*enviar* x*fim*\r\n");
-    prefix.write(tav::paths::Defaults,
-                 "\"cripto  C:\\CRIP\"\r\n\"decrip  C:\\PLAIN\"\r\n\"chaasc  C:\\ASC\"\r\n");
-    prefix.makeUnreadable(file, device, Huge);
-    ScriptedMessages boxes;
-    boxes.expectOk();
+    prefix->write(tav::paths::HelpFile, "*enviar* x*fim*\r\n");
+    prefix->write(tav::paths::Defaults,
+                  "\"cripto  C:\\CRIP\"\r\n\"decrip  C:\\PLAIN\"\r\n\"chaasc  C:\\ASC\"\r\n");
+    prefix->makeUnreadable(file, device, Huge);
+    boxes->expectOk();
     {
         const MemoryCap cap;
         tav::loadHelpText();
         tav::reportFolderDefaults();
     }
 
-    QCOMPARE(boxes.texts(), QStringList{message});
+    QCOMPARE(boxes->texts(), QStringList{message});
     if (file == tav::paths::HelpFile) {
         // The help text is the file's beginning, cut as any too-long help file is.
         QCOMPARE(tav::app().HelpText, device ? QString() : QString(32765, QChar(0)));
@@ -129,7 +128,7 @@ void TestDataBounds::oversizedFiles()
         QCOMPARE(tav::app().HelpText, QStringLiteral("*enviar* x*fim*"));
         QVERIFY(tav::app().PlainFolder.isEmpty());
     }
-    QVERIFY(boxes.unexpected().isEmpty());
+    QVERIFY(boxes->unexpected().isEmpty());
 }
 
 QTEST_MAIN(TestDataBounds)

@@ -4,23 +4,24 @@
 #include "state/appstate.h"
 #include "state/fixedpaths.h"
 #include "state/folderdefaults.h"
-#include "tests/support/scriptedmessages.h"
-#include "tests/support/tempprefix.h"
+#include "tests/support/windowtest.h"
 #include "viewer/form4.h"
 
 #include <QFile>
 #include <QTest>
 
-using tavtest::ScriptedMessages;
 using tavtest::TempPrefix;
 
 namespace {
 const QString Announce = QStringLiteral("Quando reiniciar o TAVELIN o default será: ");
 }
 
-class TestFolderDefaults : public QObject
+class TestFolderDefaults : public tavtest::WindowTest
 {
     Q_OBJECT
+
+public:
+    TestFolderDefaults() : WindowTest(tavtest::WorkFolderOnly) {}
 
 private Q_SLOTS:
     void subdireto_data();
@@ -91,22 +92,20 @@ void TestFolderDefaults::subdireto()
     QFETCH(int, messages);
     QFETCH(QString, reread);
 
-    TempPrefix prefix;
-    prefix.write(tav::paths::Defaults, before);
-    ScriptedMessages boxes;
-    boxes.expectOk(messages);
+    prefix->write(tav::paths::Defaults, before);
+    boxes->expectOk(messages);
 
     QString xpath = path;
     QVERIFY(tav::storeFolderDefault(keyword, xpath));
     QCOMPARE(xpath, stored);
-    QCOMPARE(prefix.read(tav::paths::Defaults), after);
-    QCOMPARE(prefix.read(tav::paths::DefaultsCopy), after);
-    QCOMPARE(boxes.texts(), QStringList(messages, Announce + stored));
-    for (const auto &box : boxes.boxes()) {
+    QCOMPARE(prefix->read(tav::paths::Defaults), after);
+    QCOMPARE(prefix->read(tav::paths::DefaultsCopy), after);
+    QCOMPARE(boxes->texts(), QStringList(messages, Announce + stored));
+    for (const auto &box : boxes->boxes()) {
         QCOMPARE(box.style, tav::OkStyle);
         QCOMPARE(box.title, QString());
     }
-    QVERIFY(boxes.unexpected().isEmpty());
+    QVERIFY(boxes->unexpected().isEmpty());
 
     // What the next start-up makes of the file.
     tav::resetAppState();
@@ -120,27 +119,23 @@ void TestFolderDefaults::subdireto()
 
 void TestFolderDefaults::subdiretoWithoutFile()
 {
-    TempPrefix prefix;
-    ScriptedMessages boxes;
     QString xpath = QStringLiteral("C:\\X\\");
     QVERIFY(!tav::storeFolderDefault(tav::CryptKeyword, xpath));
     QCOMPARE(xpath, QStringLiteral("C:\\X"));
-    QVERIFY(boxes.boxes().isEmpty());
-    QVERIFY(!prefix.exists(tav::paths::Defaults));
+    QVERIFY(boxes->boxes().isEmpty());
+    QVERIFY(!prefix->exists(tav::paths::Defaults));
 }
 
 void TestFolderDefaults::rewriteKeepsOldFileOnFailure()
 {
     // diretor2 cannot be written (a folder stands in its place): diretori keeps every default.
-    TempPrefix prefix;
     const QByteArray before = "\"cripto  C:\\X\"\r\n";
-    prefix.write(tav::paths::Defaults, before);
-    prefix.makeFolder(tav::paths::DefaultsCopy);
-    ScriptedMessages boxes;
-    boxes.expectOk();
+    prefix->write(tav::paths::Defaults, before);
+    prefix->makeFolder(tav::paths::DefaultsCopy);
+    boxes->expectOk();
     QString xpath = QStringLiteral("C:\\Y");
     QVERIFY(!tav::storeFolderDefault(tav::CryptKeyword, xpath));
-    QCOMPARE(prefix.read(tav::paths::Defaults), before);
+    QCOMPARE(prefix->read(tav::paths::Defaults), before);
 }
 
 void TestFolderDefaults::setPathSeparator_data()

@@ -8,9 +8,7 @@
 #include "state/fixedpaths.h"
 #include "tests/app/form1layout.h"
 #include "tests/support/controls.h"
-#include "tests/support/leftovers.h"
-#include "tests/support/scriptedmessages.h"
-#include "tests/support/tempprefix.h"
+#include "tests/support/windowtest.h"
 
 #include "help/form5.h" // onlinehelp.h needs the whole Form5
 #include "help/onlinehelp.h"
@@ -25,8 +23,6 @@
 using form1test::layout;
 using form1test::Row;
 using form1test::twipsRect;
-using tavtest::ScriptedMessages;
-using tavtest::TempPrefix;
 
 namespace {
 
@@ -36,14 +32,11 @@ const QColor Blue(0, 0, 255);
 
 } // namespace
 
-class TestForm1 : public QObject
+class TestForm1 : public tavtest::WindowTest
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init();
-    void cleanup();
-
     void window();
     void controls_data();
     void controls();
@@ -63,39 +56,22 @@ private Q_SLOTS:
     void helpSwitchesAndTopics();
 
 private:
+    // The installation's folders and defaults come with its template; the help text has two
+    // topics.
+    void prepare() override
+    {
+        prefix->write(tav::paths::HelpFile, "*enviar* Enviar.*fim*\r\n*criachave* Cria.*fim*\r\n");
+    }
+    // Form1 takes every other window with it.
+    void closeWindows() override { form.reset(); }
     tav::Form1 &makeForm();
     QWidget *child(const char *name) const
     {
         return tavtest::control(form.get(), name, Qt::FindDirectChildrenOnly);
     }
 
-    std::unique_ptr<TempPrefix> prefix;
-    std::unique_ptr<ScriptedMessages> boxes;
     std::unique_ptr<tav::Form1> form;
 };
-
-void TestForm1::init()
-{
-    prefix = std::make_unique<TempPrefix>(true);
-    prefix->write(tav::paths::HelpFile, "*enviar* Enviar.*fim*\r\n*criachave* Cria.*fim*\r\n");
-    prefix->write(tav::paths::Defaults,
-                  "\"cripto  C:\\tavelin\\cripto\"\r\n\"decrip  C:\\tavelin\\decrip\"\r\n"
-                  "\"chaasc  C:\\tavelin\\chaasc\"\r\n");
-    prefix->makeFolder(QStringLiteral("c:\\tavelin\\cripto"));
-    prefix->makeFolder(QStringLiteral("c:\\tavelin\\decrip"));
-    prefix->makeFolder(QStringLiteral("c:\\tavelin\\chaasc"));
-    boxes = std::make_unique<ScriptedMessages>();
-}
-
-void TestForm1::cleanup()
-{
-    form.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    // Form1 takes every other window with it.
-    const tavtest::Leftovers left = tavtest::takeLeftovers(boxes);
-    prefix.reset();
-    tavtest::verifyNothingLeft(left);
-}
 
 tav::Form1 &TestForm1::makeForm()
 {

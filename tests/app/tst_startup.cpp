@@ -5,14 +5,12 @@
 #include "platform/paths/winfs.h"
 #include "state/appstate.h"
 #include "state/fixedpaths.h"
-#include "tests/support/scriptedmessages.h"
-#include "tests/support/tempprefix.h"
+#include "tests/support/windowtest.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTest>
 
-using tavtest::ScriptedMessages;
 using tavtest::TempPrefix;
 
 namespace {
@@ -39,9 +37,12 @@ QByteArray bytes(std::initializer_list<int> values)
 
 } // namespace
 
-class TestStartup : public QObject
+class TestStartup : public tavtest::WindowTest
 {
     Q_OBJECT
+
+public:
+    TestStartup() : WindowTest(tavtest::WorkFolderOnly) {}
 
 private Q_SLOTS:
     void rewriteAutoexec_data();
@@ -171,24 +172,22 @@ void TestStartup::firstRunYes()
 {
     QFETCH(QByteArray, old);
     QFETCH(QByteArray, expected);
-    TempPrefix prefix;
-    prepareInstalled(prefix);
-    prefix.write(tav::paths::AutoexecBat, old);
-    prefix.write(tav::paths::AutoexecCri, "an earlier copy\r\n");
+    prepareInstalled(*prefix);
+    prefix->write(tav::paths::AutoexecBat, old);
+    prefix->write(tav::paths::AutoexecCri, "an earlier copy\r\n");
 
-    ScriptedMessages boxes;
-    boxes.expectYes();
+    boxes->expectYes();
     tav::runStartup();
 
-    QCOMPARE(boxes.boxes().size(), 1);
-    QCOMPARE(boxes.boxes().at(0).text, tav::FirstRunQuestion);
-    QCOMPARE(boxes.boxes().at(0).style, tav::ConfirmStyle);
-    QCOMPARE(boxes.boxes().at(0).title, QStringLiteral("Alerta"));
-    QVERIFY(boxes.unexpected().isEmpty());
+    QCOMPARE(boxes->boxes().size(), 1);
+    QCOMPARE(boxes->boxes().at(0).text, tav::FirstRunQuestion);
+    QCOMPARE(boxes->boxes().at(0).style, tav::ConfirmStyle);
+    QCOMPARE(boxes->boxes().at(0).title, QStringLiteral("Alerta"));
+    QVERIFY(boxes->unexpected().isEmpty());
 
-    QCOMPARE(prefix.read(tav::paths::AutoexecCri), old);
-    QCOMPARE(prefix.read(tav::paths::AutoexecBat), expected);
-    QVERIFY(QFileInfo(prefix.host(tav::paths::WorkFolder)).isDir());
+    QCOMPARE(prefix->read(tav::paths::AutoexecCri), old);
+    QCOMPARE(prefix->read(tav::paths::AutoexecBat), expected);
+    QVERIFY(QFileInfo(prefix->host(tav::paths::WorkFolder)).isDir());
     // The rest of the start-up ran after the question.
     QCOMPARE(tav::app().HelpText, QStringLiteral("*enviar* x*fim*"));
     QCOMPARE(tav::app().CryptFolder, QStringLiteral("C:\\CRIP\\"));
@@ -196,132 +195,115 @@ void TestStartup::firstRunYes()
 
 void TestStartup::firstRunNo()
 {
-    TempPrefix prefix;
-    prepareInstalled(prefix);
+    prepareInstalled(*prefix);
     const QByteArray old = "@echo off\r\nprompt $p$g";
-    prefix.write(tav::paths::AutoexecBat, old);
+    prefix->write(tav::paths::AutoexecBat, old);
 
-    ScriptedMessages boxes;
-    boxes.expectNo();
-    boxes.expectOk();
+    boxes->expectNo();
+    boxes->expectOk();
     tav::runStartup();
 
-    QCOMPARE(boxes.texts(), QStringList({tav::FirstRunQuestion, tav::ManualAutoexecMessage}));
-    QCOMPARE(boxes.texts().at(1), QStringLiteral("Você deverá incluir no AUTOEXEC.BAT as linhas contidas no "
-                                                 "AUTOEXEC.MOD"));
-    QCOMPARE(boxes.boxes().at(1).style, tav::OkStyle);
-    QCOMPARE(boxes.boxes().at(1).title, QString());
-    QVERIFY(boxes.unexpected().isEmpty());
-    QCOMPARE(prefix.read(tav::paths::AutoexecBat), old);
-    QVERIFY(!prefix.exists(tav::paths::AutoexecCri));
-    QVERIFY(QFileInfo(prefix.host(tav::paths::WorkFolder)).isDir());
+    QCOMPARE(boxes->texts(), QStringList({tav::FirstRunQuestion, tav::ManualAutoexecMessage}));
+    QCOMPARE(boxes->texts().at(1), QStringLiteral("Você deverá incluir no AUTOEXEC.BAT as linhas contidas no "
+                                                  "AUTOEXEC.MOD"));
+    QCOMPARE(boxes->boxes().at(1).style, tav::OkStyle);
+    QCOMPARE(boxes->boxes().at(1).title, QString());
+    QVERIFY(boxes->unexpected().isEmpty());
+    QCOMPARE(prefix->read(tav::paths::AutoexecBat), old);
+    QVERIFY(!prefix->exists(tav::paths::AutoexecCri));
+    QVERIFY(QFileInfo(prefix->host(tav::paths::WorkFolder)).isDir());
 }
 
 void TestStartup::firstRunYesWithoutAutoexec()
 {
-    TempPrefix prefix;
-    prepareInstalled(prefix);
-    QVERIFY(!prefix.exists(tav::paths::AutoexecBat));
+    prepareInstalled(*prefix);
+    QVERIFY(!prefix->exists(tav::paths::AutoexecBat));
 
-    ScriptedMessages boxes;
-    boxes.expectYes();
-    boxes.expectOk();
+    boxes->expectYes();
+    boxes->expectOk();
     tav::runStartup();
 
-    QCOMPARE(boxes.boxes().size(), 2);
-    QVERIFY(boxes.texts().at(1).contains(QStringLiteral("c:\\autoexec.bat não existia")));
-    QVERIFY(boxes.unexpected().isEmpty());
-    QCOMPARE(prefix.read(tav::paths::AutoexecBat), ThreeLines);
-    QVERIFY(!prefix.exists(tav::paths::AutoexecCri));
+    QCOMPARE(boxes->boxes().size(), 2);
+    QVERIFY(boxes->texts().at(1).contains(QStringLiteral("c:\\autoexec.bat não existia")));
+    QVERIFY(boxes->unexpected().isEmpty());
+    QCOMPARE(prefix->read(tav::paths::AutoexecBat), ThreeLines);
+    QVERIFY(!prefix->exists(tav::paths::AutoexecCri));
 }
 
 void TestStartup::firstRunAgainWhenTrabRemoved()
 {
-    TempPrefix prefix;
-    prepareInstalled(prefix);
-    prefix.write(tav::paths::AutoexecBat, "rem\r\n");
-    {
-        ScriptedMessages boxes;
-        boxes.expectYes();
-        tav::runStartup();
-        QVERIFY(boxes.unexpected().isEmpty());
-    }
-    QVERIFY(QDir(prefix.host(tav::paths::WorkFolder)).removeRecursively());
-    ScriptedMessages boxes;
-    boxes.expectYes();
+    prepareInstalled(*prefix);
+    prefix->write(tav::paths::AutoexecBat, "rem\r\n");
+    boxes->expectYes();
     tav::runStartup();
-    QCOMPARE(boxes.texts(), QStringList{tav::FirstRunQuestion});
+    QVERIFY(boxes->unexpected().isEmpty());
+    boxes->forgetShown();
+    QVERIFY(QDir(prefix->host(tav::paths::WorkFolder)).removeRecursively());
+    boxes->expectYes();
+    tav::runStartup();
+    QCOMPARE(boxes->texts(), QStringList{tav::FirstRunQuestion});
     // The copy holds the file as it was; the lines already there are not added again.
-    QCOMPARE(prefix.read(tav::paths::AutoexecCri), "rem\r\n" + ThreeLines);
-    QCOMPARE(prefix.read(tav::paths::AutoexecBat), "rem\r\n" + ThreeLines);
+    QCOMPARE(prefix->read(tav::paths::AutoexecCri), "rem\r\n" + ThreeLines);
+    QCOMPARE(prefix->read(tav::paths::AutoexecBat), "rem\r\n" + ThreeLines);
 }
 
 void TestStartup::hiddenTrabIsNoFirstRun()
 {
     // Anything named trab, folder or file, hidden or not, means the setup ran already.
-    TempPrefix prefix;
-    prepareInstalled(prefix);
-    prefix.makeFolder(tav::paths::WorkFolder);
+    prepareInstalled(*prefix);
+    prefix->makeFolder(tav::paths::WorkFolder);
     QVERIFY(win::fs::setAttributes(tav::paths::WorkFolder, win::fs::Hidden));
-    ScriptedMessages boxes;
     QVERIFY(!tav::firstRunSetup());
-    QVERIFY(boxes.boxes().isEmpty());
+    QVERIFY(boxes->boxes().isEmpty());
 
-    QVERIFY(QDir(prefix.host(tav::paths::WorkFolder)).removeRecursively());
-    prefix.write(QStringLiteral("c:\\tavelin\\TRAB"), "a file");
+    QVERIFY(QDir(prefix->host(tav::paths::WorkFolder)).removeRecursively());
+    prefix->write(QStringLiteral("c:\\tavelin\\TRAB"), "a file");
     QVERIFY(!tav::firstRunSetup());
-    QVERIFY(boxes.boxes().isEmpty());
+    QVERIFY(boxes->boxes().isEmpty());
 }
 
 void TestStartup::nextStartAsksNothing()
 {
-    TempPrefix prefix;
-    prepareInstalled(prefix);
-    prefix.write(tav::paths::AutoexecBat, "rem\r\n");
-    {
-        ScriptedMessages boxes;
-        boxes.expectNo();
-        boxes.expectOk();
-        tav::runStartup();
-        QVERIFY(boxes.unexpected().isEmpty());
-    }
-    tav::resetAppState();
-    ScriptedMessages boxes;
+    prepareInstalled(*prefix);
+    prefix->write(tav::paths::AutoexecBat, "rem\r\n");
+    boxes->expectNo();
+    boxes->expectOk();
     tav::runStartup();
-    QVERIFY2(boxes.boxes().isEmpty(), qPrintable(boxes.texts().join(u'|')));
-    QCOMPARE(prefix.read(tav::paths::AutoexecBat), QByteArray("rem\r\n"));
+    QVERIFY(boxes->unexpected().isEmpty());
+    QCOMPARE(boxes->pending(), 0);
+    boxes->forgetShown();
+    tav::resetAppState();
+    tav::runStartup();
+    QVERIFY2(boxes->boxes().isEmpty(), qPrintable(boxes->texts().join(u'|')));
+    QCOMPARE(prefix->read(tav::paths::AutoexecBat), QByteArray("rem\r\n"));
     QCOMPARE(tav::app().HelpText, QStringLiteral("*enviar* x*fim*"));
     QCOMPARE(tav::app().PlainFolder, QStringLiteral("C:\\PLAIN\\"));
 }
 
 void TestStartup::keyringsHiddenAndWritable()
 {
-    TempPrefix prefix;
-    prefix.write(tav::paths::SecRing, "secret");
-    prefix.write(tav::paths::PubRing, "public");
+    prefix->write(tav::paths::SecRing, "secret");
+    prefix->write(tav::paths::PubRing, "public");
     // a user made one visible and read-only, the other system and archive
     QVERIFY(win::fs::setAttributes(tav::paths::SecRing, win::fs::ReadOnly));
     QVERIFY(
         win::fs::setAttributes(tav::paths::PubRing, win::fs::System | win::fs::Archive | win::fs::ReadOnly));
     QCOMPARE(win::fs::attributes(tav::paths::SecRing).value_or(-1), int(win::fs::ReadOnly));
 
-    ScriptedMessages boxes;
     tav::hideKeyrings();
-    QVERIFY(boxes.boxes().isEmpty());
+    QVERIFY(boxes->boxes().isEmpty());
     for (const QString &ring : {tav::paths::SecRing, tav::paths::PubRing}) {
         QCOMPARE(win::fs::attributes(ring).value_or(-1), int(win::fs::Hidden));
-        QVERIFY(QFileInfo(prefix.host(ring)).isWritable());
+        QVERIFY(QFileInfo(prefix->host(ring)).isWritable());
     }
 }
 
 void TestStartup::missingKeyringsAreSilent()
 {
-    TempPrefix prefix;
-    prefix.write(tav::paths::PubRing, "public");
-    ScriptedMessages boxes;
+    prefix->write(tav::paths::PubRing, "public");
     tav::hideKeyrings();
-    QVERIFY(boxes.boxes().isEmpty());
-    QVERIFY(!prefix.exists(tav::paths::SecRing));
+    QVERIFY(boxes->boxes().isEmpty());
+    QVERIFY(!prefix->exists(tav::paths::SecRing));
     QCOMPARE(win::fs::attributes(tav::paths::PubRing).value_or(-1), int(win::fs::Hidden));
 }
 
@@ -345,30 +327,26 @@ void TestStartup::helpText()
     QFETCH(QByteArray, file);
     QFETCH(QString, text);
     QFETCH(QString, message);
-    TempPrefix prefix;
-    prefix.write(tav::paths::HelpFile, file);
-    ScriptedMessages boxes;
+    prefix->write(tav::paths::HelpFile, file);
     if (!message.isEmpty())
-        boxes.expectOk();
+        boxes->expectOk();
     tav::loadHelpText();
     QCOMPARE(tav::app().HelpText, text);
-    QVERIFY(boxes.unexpected().isEmpty());
+    QVERIFY(boxes->unexpected().isEmpty());
     if (!message.isEmpty()) {
-        QCOMPARE(boxes.boxes().size(), 1);
-        QVERIFY2(boxes.texts().at(0).contains(message), qPrintable(boxes.texts().at(0)));
-        QVERIFY(boxes.texts().at(0).contains(QStringLiteral("c:\\tavelin\\lihelp")));
+        QCOMPARE(boxes->boxes().size(), 1);
+        QVERIFY2(boxes->texts().at(0).contains(message), qPrintable(boxes->texts().at(0)));
+        QVERIFY(boxes->texts().at(0).contains(QStringLiteral("c:\\tavelin\\lihelp")));
     }
 }
 
 void TestStartup::helpFileMissing()
 {
-    TempPrefix prefix;
-    prefix.write(tav::paths::Defaults, GoodDefaults);
-    ScriptedMessages boxes;
-    boxes.expectOk();
+    prefix->write(tav::paths::Defaults, GoodDefaults);
+    boxes->expectOk();
     tav::runStartup(); // goes on to the defaults after the message
-    QCOMPARE(boxes.boxes().size(), 1);
-    QVERIFY(boxes.texts().at(0).contains(QStringLiteral("c:\\tavelin\\lihelp")));
+    QCOMPARE(boxes->boxes().size(), 1);
+    QVERIFY(boxes->texts().at(0).contains(QStringLiteral("c:\\tavelin\\lihelp")));
     QVERIFY(tav::app().HelpText.isEmpty());
     QCOMPARE(tav::app().KeyCopyFolder, QStringLiteral("C:\\ASC\\"));
 }
@@ -401,28 +379,24 @@ void TestStartup::folderDefaultsAtStart()
     QFETCH(QByteArray, file);
     QFETCH(QStringList, folders);
     QFETCH(int, messages);
-    TempPrefix prefix;
-    prefix.write(tav::paths::Defaults, file);
-    ScriptedMessages boxes;
-    boxes.expectOk(messages);
+    prefix->write(tav::paths::Defaults, file);
+    boxes->expectOk(messages);
     tav::reportFolderDefaults();
     QCOMPARE(tav::app().CryptFolder, folders.at(0));
     QCOMPARE(tav::app().PlainFolder, folders.at(1));
     QCOMPARE(tav::app().KeyCopyFolder, folders.at(2));
-    QCOMPARE(boxes.boxes().size(), messages);
-    QVERIFY(boxes.unexpected().isEmpty());
+    QCOMPARE(boxes->boxes().size(), messages);
+    QVERIFY(boxes->unexpected().isEmpty());
     if (messages)
-        QVERIFY(boxes.texts().at(0).contains(QStringLiteral("2 linha(s)")));
+        QVERIFY(boxes->texts().at(0).contains(QStringLiteral("2 linha(s)")));
 }
 
 void TestStartup::folderDefaultsMissing()
 {
-    TempPrefix prefix;
-    ScriptedMessages boxes;
-    boxes.expectOk();
+    boxes->expectOk();
     tav::reportFolderDefaults();
-    QCOMPARE(boxes.boxes().size(), 1);
-    QVERIFY(boxes.texts().at(0).contains(QStringLiteral("c:\\tavelin\\diretori")));
+    QCOMPARE(boxes->boxes().size(), 1);
+    QVERIFY(boxes->texts().at(0).contains(QStringLiteral("c:\\tavelin\\diretori")));
     QVERIFY(tav::app().CryptFolder.isEmpty());
 }
 

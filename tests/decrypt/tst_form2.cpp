@@ -11,6 +11,7 @@
 #include "tests/support/fakepgplog.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/tempprefix.h"
+#include "tests/support/windowtest.h"
 
 #include <QApplication>
 #include <QDir>
@@ -53,18 +54,17 @@ QString canonical(const QString &hostPath)
     return QFileInfo(hostPath).canonicalFilePath();
 }
 
-// One program start as the main menu leaves it: the installation folder with the fake tool,
-// visible windows through the fake terminal, the two folders the window works between.
+// One program start as the main menu leaves it, on the window-test base's prefix (the
+// installation folder with the fake tool, visible windows through the fake terminal) and
+// boxes: the two folders the window works between.
 struct Scene
 {
-    tavtest::TempPrefix prefix{true};
-    tavtest::ScriptedMessages boxes;
+    tavtest::TempPrefix &prefix;
+    tavtest::ScriptedMessages &boxes;
     std::unique_ptr<tav::Form2> form;
 
-    Scene()
+    Scene(tavtest::TempPrefix &p, tavtest::ScriptedMessages &b) : prefix(p), boxes(b)
     {
-        prefix.installFakePgp();
-        prefix.useFakeTerminal();
         tav::app().CryptFolder = u"C:\\CRIPTO\\"_s;
         tav::app().PlainFolder = u"C:\\PLANO\\"_s;
         prefix.makeFolder(u"C:\\CRIPTO"_s);
@@ -128,14 +128,11 @@ struct Scene
 
 } // namespace
 
-class TestForm2 : public QObject
+class TestForm2 : public tavtest::WindowTest
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init();
-    void cleanup();
-
     void layout_data();
     void layout();
     void focusOrder();
@@ -173,19 +170,14 @@ private Q_SLOTS:
     void workFolderRefused();
     void sourceGoneKeepsWorkFolder_data();
     void sourceGoneKeepsWorkFolder();
+
+private:
+    void prepare() override { scene = std::make_unique<Scene>(*prefix, *boxes); }
+    // Every window a test made goes with its scene.
+    void closeWindows() override { scene.reset(); }
+
+    std::unique_ptr<Scene> scene;
 };
-
-void TestForm2::init()
-{
-    tavtest::clearFakeToolSettings();
-}
-
-void TestForm2::cleanup()
-{
-    // Every window a test made is gone with its scene; nothing may stay on screen.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCOMPARE(tavtest::windowsLeft(), QStringList());
-}
 
 void TestForm2::layout_data()
 {
@@ -212,7 +204,7 @@ void TestForm2::layout()
     QFETCH(QRect, twipsRect);
     QFETCH(bool, shownAfterLoad);
 
-    Scene s;
+    Scene &s = *scene;
     s.form = std::make_unique<tav::Form2>();
     tav::Form2 &f = *s.form;
     QCOMPARE(f.objectName(), u"Form2"_s);
@@ -239,12 +231,11 @@ void TestForm2::layout()
         QVERIFY(text->text().isEmpty());
         QCOMPARE(text->maxLength(), 32767); // no limit on typed characters
     }
-    QVERIFY(s.boxes.unexpected().isEmpty());
 }
 
 void TestForm2::focusOrder()
 {
-    Scene s;
+    Scene &s = *scene;
     s.form = std::make_unique<tav::Form2>();
     const QStringList ours{u"Dir1"_s, u"File1"_s, u"Drive1"_s, u"Command1"_s, u"Text1"_s, u"Command2"_s};
     QWidget *start = s.dir1();
@@ -258,7 +249,7 @@ void TestForm2::focusOrder()
 
 void TestForm2::loadListsCryptFolder()
 {
-    Scene s;
+    Scene &s = *scene;
     s.prefix.write(u"C:\\CRIPTO\\outra.pgp"_s, "x");
     s.prefix.write(u"C:\\CRIPTO\\nota.txt"_s, "x");
     tav::Form2 &f = s.open();
@@ -275,7 +266,7 @@ void TestForm2::loadListsCryptFolder()
 // A message that arrives while the window is open shows once the user clicks the folder.
 void TestForm2::dirClickRereadsFiles()
 {
-    Scene s;
+    Scene &s = *scene;
     s.open();
     s.prefix.write(u"C:\\CRIPTO\\nova.pgp"_s, "x");
     QCOMPARE(s.file1()->files(), QStringList{u"carta.pgp"_s});
@@ -297,7 +288,7 @@ void TestForm2::reopenRereadsFiles()
 {
     QFETCH(bool, leftElsewhere);
 
-    Scene s;
+    Scene &s = *scene;
     s.prefix.makeFolder(u"C:\\OUTROS"_s);
     tav::Form2 &f = s.open();
     QCOMPARE(s.file1()->files(), QStringList{u"carta.pgp"_s});
@@ -311,7 +302,6 @@ void TestForm2::reopenRereadsFiles()
     QCOMPARE(s.file1()->files(), (QStringList{u"carta.pgp"_s, u"nova.pgp"_s}));
     QCOMPARE(s.file1()->pattern(), u"*.pgp"_s);
     QVERIFY(s.listing());
-    QVERIFY(s.boxes.unexpected().isEmpty());
 }
 
 void TestForm2::nameLength_data()
@@ -327,7 +317,7 @@ void TestForm2::nameLength()
     QFETCH(QString, name);
     QFETCH(bool, refused);
 
-    Scene s;
+    Scene &s = *scene;
     s.prefix.write(u"C:\\CRIPTO\\"_s + name, "encrypted");
     s.prefix.write(u"c:\\tavelin\\trab\\antigo.doc"_s, "earlier plaintext");
     const QString plain = name.left(name.size() - 4) + u".txt"_s;
@@ -353,12 +343,11 @@ void TestForm2::nameLength()
         QCOMPARE(s.calls().size(), 1);
     }
     QVERIFY(s.listing());
-    QVERIFY(s.boxes.unexpected().isEmpty());
 }
 
 void TestForm2::workFolderEmptied()
 {
-    Scene s;
+    Scene &s = *scene;
     // Earlier runs' leftovers, one of them under the very name this run will look for.
     s.prefix.write(u"c:\\tavelin\\trab\\carta.aaa"_s, "stale plaintext");
     s.prefix.write(u"c:\\tavelin\\trab\\outro.doc"_s, "x");
@@ -372,12 +361,11 @@ void TestForm2::workFolderEmptied()
     QCOMPARE(hostEntries(s.work()), QStringList{u"carta.doc"_s});
     QCOMPARE(s.form->DecryptedName, u"carta.doc"_s);
     QCOMPARE(hostEntries(s.prefix.host(u"C:\\PLANO"_s)), QStringList{u"carta.doc"_s});
-    QVERIFY(s.boxes.unexpected().isEmpty());
 }
 
 void TestForm2::otherExtension()
 {
-    Scene s;
+    Scene &s = *scene;
     toolWrites(u"carta.doc"_s);
     tav::Form2 &f = s.open();
     s.boxes.expectOk();
@@ -393,7 +381,6 @@ void TestForm2::otherExtension()
     QCOMPARE(hostEntries(s.work()), QStringList{u"carta.doc"_s});
     QVERIFY(s.listing());
     QCOMPARE(s.dir1()->path(), u"C:\\CRIPTO"_s);
-    QVERIFY(s.boxes.unexpected().isEmpty());
 }
 
 // The tool names the plain file as the message says, not as the .pgp file is called now
@@ -416,7 +403,7 @@ void TestForm2::otherBaseName()
     QFETCH(QString, written);
     QFETCH(bool, decrypted);
 
-    Scene s;
+    Scene &s = *scene;
     s.prefix.write(u"c:\\tavelin\\trab\\antigo.doc"_s, "earlier plaintext");
     if (!written.isEmpty())
         toolWrites(written);
@@ -438,12 +425,11 @@ void TestForm2::otherBaseName()
         QCOMPARE(hostEntries(s.work()), QStringList{written});
     }
     QVERIFY(s.listing());
-    QVERIFY(s.boxes.unexpected().isEmpty());
 }
 
 void TestForm2::searchTakesFolders()
 {
-    Scene s;
+    Scene &s = *scene;
     // Emptying the work folder deletes files only; a folder of the base name is found by the
     // search like a file, and the copy out then fails without harm.
     s.prefix.makeFolder(u"c:\\tavelin\\trab\\carta.dir"_s);
@@ -460,12 +446,11 @@ void TestForm2::searchTakesFolders()
     QVERIFY(hostEntries(s.prefix.host(u"C:\\PLANO"_s)).isEmpty());
     QCOMPARE(hostEntries(s.work()), QStringList{u"carta.dir"_s});
     QVERIFY(s.listing());
-    QVERIFY(s.boxes.unexpected().isEmpty());
 }
 
 void TestForm2::toolCall()
 {
-    Scene s;
+    Scene &s = *scene;
     toolWrites(u"carta.doc"_s);
     // The tool takes its time: only a decryption that waits for it finds the plain file.
     qputenv("FAKEPGP_HANG", "1");
@@ -484,12 +469,11 @@ void TestForm2::toolCall()
     QCOMPARE(s.prefix.read(u"C:\\CRIPTO\\carta.pgp"_s), QByteArray("encrypted carta"));
     // After the search the program stands in the plain-files folder.
     QCOMPARE(win::Drives::currentFolder(), u"C:\\PLANO"_s);
-    QVERIFY(s.boxes.unexpected().isEmpty());
 }
 
 void TestForm2::plainFileKeptPrivate()
 {
-    Scene s;
+    Scene &s = *scene;
     toolWrites(u"carta.doc"_s);
     const mode_t before = ::umask(022); // the tool writes what others may read
     s.open();
@@ -504,12 +488,11 @@ void TestForm2::plainFileKeptPrivate()
                                       QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
     QCOMPARE(perms & others, QFile::Permissions());
     QCOMPARE(s.prefix.read(u"C:\\PLANO\\carta.doc"_s), kPlain);
-    QVERIFY(s.boxes.unexpected().isEmpty());
 }
 
 void TestForm2::clashYes()
 {
-    Scene s;
+    Scene &s = *scene;
     s.prefix.write(u"C:\\PLANO\\carta.doc"_s, "older carta");
     toolWrites(u"carta.doc"_s);
     s.open();
@@ -523,12 +506,11 @@ void TestForm2::clashYes()
     QCOMPARE(s.prefix.read(u"C:\\PLANO\\carta.doc"_s), kPlain);
     QCOMPARE(hostEntries(s.prefix.host(u"C:\\PLANO"_s)), QStringList{u"carta.doc"_s});
     QVERIFY(s.listing());
-    QVERIFY(s.boxes.unexpected().isEmpty());
 }
 
 void TestForm2::clashNoThenConfirma()
 {
-    Scene s;
+    Scene &s = *scene;
     s.open();
     s.text1()->setText(u"left over"_s);
     QVERIFY(s.intoRenameMode());
@@ -544,12 +526,11 @@ void TestForm2::clashNoThenConfirma()
     QCOMPARE(hostEntries(s.prefix.host(u"C:\\PLANO"_s)), (QStringList{u"carta.doc"_s, u"novo.txt"_s}));
     QVERIFY(s.listing());
     QCOMPARE(s.boxes.boxes().size(), 2); // no message after "Confirma"
-    QVERIFY(s.boxes.unexpected().isEmpty());
 }
 
 void TestForm2::confirmaKeepsDecryptionTarget()
 {
-    Scene s;
+    Scene &s = *scene;
     // A folder stored without its backslash, and a separator that someone else computed
     // since: the join must still be made for the decryption's own folder.
     tav::app().PlainFolder = u"C:\\PLANO"_s;
@@ -567,12 +548,11 @@ void TestForm2::confirmaKeepsDecryptionTarget()
     QVERIFY(hostEntries(s.prefix.host(u"C:\\OUTRA"_s)).isEmpty());
     QCOMPARE(hostEntries(s.prefix.host(u"C:\\"_s)).filter(u"novo"_s), QStringList());
     QVERIFY(s.listing());
-    QVERIFY(s.boxes.unexpected().isEmpty());
 }
 
 void TestForm2::reopenAfterFecha()
 {
-    Scene s;
+    Scene &s = *scene;
     s.prefix.write(u"C:\\OUTROS\\carta.pgp"_s, "encrypted carta");
     tav::Form2 &f = s.open();
     QVERIFY(s.dir1()->setPath(u"C:\\OUTROS"_s));
@@ -595,12 +575,11 @@ void TestForm2::reopenAfterFecha()
     QCOMPARE(s.file1()->pattern(), u"*.pgp"_s);
     QCOMPARE(f.DecryptedName, u"carta.doc"_s);
     QCOMPARE(f.TargetFolder, u"C:\\PLANO\\"_s);
-    QVERIFY(s.boxes.unexpected().isEmpty());
 }
 
 void TestForm2::closeByFrameDestroys()
 {
-    Scene s;
+    Scene &s = *scene;
     s.open();
     QPointer<tav::Form2> watch(s.form.release());
     QVERIFY(watch->close());
@@ -610,7 +589,7 @@ void TestForm2::closeByFrameDestroys()
 
 void TestForm2::unreadableDrive()
 {
-    Scene s;
+    Scene &s = *scene;
     s.prefix.addDrive(u'q', s.prefix.root() + u"/naoexiste"_s);
     s.open();
     s.boxes.expectOk();
@@ -619,7 +598,6 @@ void TestForm2::unreadableDrive()
     QCOMPARE(s.boxes.texts(), QStringList{u"Erro lendo  q: [naoexiste]"_s});
     QCOMPARE(s.drive1()->drive(), QChar(u'c'));
     QCOMPARE(s.dir1()->path(), u"C:\\CRIPTO"_s);
-    QVERIFY(s.boxes.unexpected().isEmpty());
 }
 
 void TestForm2::confirmaRefusesBadName_data()
@@ -651,11 +629,11 @@ void TestForm2::confirmaRefusesBadName()
     QFETCH(QString, typed);
     QFETCH(QString, message);
 
-    Scene s;
+    Scene &s = *scene;
     s.prefix.makeFolder(u"C:\\OUTRA"_s);
     s.open();
     QVERIFY(s.intoRenameMode());
-    s.boxes.clear();
+    s.boxes.forgetShown();
     s.text1()->setText(typed);
     s.boxes.expectOk();
     s.form->Command2Click();
@@ -668,7 +646,6 @@ void TestForm2::confirmaRefusesBadName()
     QCOMPARE(s.prefix.read(u"C:\\PLANO\\carta.doc"_s), QByteArray("older carta"));
     QVERIFY(hostEntries(s.prefix.host(u"C:\\OUTRA"_s)).isEmpty());
     QCOMPARE(hostEntries(s.work()), QStringList{u"carta.doc"_s});
-    QVERIFY(s.boxes.unexpected().isEmpty());
 }
 
 void TestForm2::confirmaOntoExisting_data()
@@ -686,11 +663,11 @@ void TestForm2::confirmaOntoExisting()
     QFETCH(QString, typed);
     QFETCH(bool, yes);
 
-    Scene s;
+    Scene &s = *scene;
     s.prefix.write(u"C:\\PLANO\\velho.txt"_s, "older carta");
     s.open();
     QVERIFY(s.intoRenameMode());
-    s.boxes.clear();
+    s.boxes.forgetShown();
     s.text1()->setText(typed);
     s.boxes.expect(yes ? win::IdYes : win::IdNo);
     s.form->Command2Click();
@@ -702,12 +679,11 @@ void TestForm2::confirmaOntoExisting()
     QCOMPARE(s.prefix.read(target), yes ? kPlain : QByteArray("older carta"));
     QCOMPARE(yes ? s.listing() : s.renaming(), true);
     QCOMPARE(s.text1()->text(), typed); // "Confirma" never clears the box
-    QVERIFY(s.boxes.unexpected().isEmpty());
 }
 
 void TestForm2::readOnlyTargetNotReplaced()
 {
-    Scene s;
+    Scene &s = *scene;
     s.prefix.write(u"C:\\PLANO\\carta.doc"_s, "older carta");
     QVERIFY(win::fs::setAttributes(u"C:\\PLANO\\carta.doc"_s, win::fs::ReadOnly));
     toolWrites(u"carta.doc"_s);
@@ -729,12 +705,11 @@ void TestForm2::readOnlyTargetNotReplaced()
     s.form->Command2Click();
     QCOMPARE(s.prefix.read(u"C:\\PLANO\\nova.doc"_s), kPlain);
     QVERIFY(s.listing());
-    QVERIFY(s.boxes.unexpected().isEmpty());
 }
 
 void TestForm2::missingWorkFolderRecreated()
 {
-    Scene s;
+    Scene &s = *scene;
     QVERIFY(QDir(s.work()).removeRecursively());
     toolWrites(u"carta.doc"_s);
     s.open();
@@ -745,12 +720,11 @@ void TestForm2::missingWorkFolderRecreated()
     QCOMPARE(QFileInfo(s.work()).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
     QCOMPARE(s.boxes.texts(), QStringList{kWillCheck});
     QCOMPARE(s.prefix.read(u"C:\\PLANO\\carta.doc"_s), kPlain);
-    QVERIFY(s.boxes.unexpected().isEmpty());
 }
 
 void TestForm2::workFolderCannotBeEmptied()
 {
-    Scene s;
+    Scene &s = *scene;
     s.prefix.write(u"c:\\tavelin\\trab\\carta.txt"_s, "stale plaintext");
     QVERIFY(win::fs::setAttributes(u"c:\\tavelin\\trab\\carta.txt"_s, win::fs::ReadOnly));
     toolWrites(u"carta.doc"_s);
@@ -767,12 +741,11 @@ void TestForm2::workFolderCannotBeEmptied()
     QCOMPARE(hostEntries(s.work()), QStringList{u"carta.txt"_s});
     QVERIFY(hostEntries(s.prefix.host(u"C:\\PLANO"_s)).isEmpty());
     QVERIFY(s.listing());
-    QVERIFY(s.boxes.unexpected().isEmpty());
 }
 
 void TestForm2::emptyPlainFolder()
 {
-    Scene s;
+    Scene &s = *scene;
     tav::app().PlainFolder.clear();
     s.prefix.write(u"c:\\tavelin\\trab\\antigo.doc"_s, "earlier plaintext");
     toolWrites(u"carta.doc"_s);
@@ -791,12 +764,11 @@ void TestForm2::emptyPlainFolder()
     s.boxes.expectOk();
     QVERIFY(s.doubleClick(u"carta.pgp"_s));
     QCOMPARE(s.prefix.read(u"C:\\PLANO\\carta.doc"_s), kPlain);
-    QVERIFY(s.boxes.unexpected().isEmpty());
 }
 
 void TestForm2::plainFileCannotBeCopied()
 {
-    Scene s;
+    Scene &s = *scene;
     tav::app().PlainFolder = u"C:\\NAOHA\\"_s;
     toolWrites(u"carta.doc"_s);
     s.open();
@@ -813,7 +785,6 @@ void TestForm2::plainFileCannotBeCopied()
     QCOMPARE(hostEntries(s.work()), QStringList{u"carta.doc"_s});
     QCOMPARE(s.form->DecryptedName, u"carta.doc"_s);
     QVERIFY(s.listing());
-    QVERIFY(s.boxes.unexpected().isEmpty());
 }
 
 // The work folder is emptied by every decryption: as the folder of the message or of the
@@ -844,7 +815,7 @@ void TestForm2::workFolderRefused()
     QFETCH(QString, plainFolder);
     QFETCH(QString, message);
 
-    Scene s;
+    Scene &s = *scene;
     if (sourceFolder == u"Z:"_s)
         sourceFolder += canonical(s.work()).replace(u'/', u'\\');
     s.prefix.write(u"c:\\tavelin\\trab\\carta.pgp"_s, "encrypted carta");
@@ -863,7 +834,6 @@ void TestForm2::workFolderRefused()
     QCOMPARE(hostEntries(s.work()), (QStringList{u"antigo.doc"_s, u"carta.pgp"_s}));
     QCOMPARE(s.prefix.read(u"c:\\tavelin\\trab\\carta.pgp"_s), QByteArray("encrypted carta"));
     QVERIFY(s.listing());
-    QVERIFY(s.boxes.unexpected().isEmpty());
 }
 
 // The list was read before the message went away (or became something that is not a file):
@@ -882,7 +852,7 @@ void TestForm2::sourceGoneKeepsWorkFolder()
 {
     QFETCH(QString, becomes);
 
-    Scene s;
+    Scene &s = *scene;
     s.prefix.write(u"c:\\tavelin\\trab\\antigo.doc"_s, "earlier plaintext");
     toolWrites(u"carta.doc"_s);
     s.open();
@@ -906,7 +876,6 @@ void TestForm2::sourceGoneKeepsWorkFolder()
     QCOMPARE(hostEntries(s.work()), QStringList{u"antigo.doc"_s});
     QCOMPARE(s.prefix.read(u"c:\\tavelin\\trab\\antigo.doc"_s), QByteArray("earlier plaintext"));
     QVERIFY(s.listing());
-    QVERIFY(s.boxes.unexpected().isEmpty());
 }
 
 QTEST_MAIN(TestForm2)

@@ -24,7 +24,8 @@ void verifyNothingLeft(const Leftovers &left)
     for (const QString &text : left.unexpectedBoxes)
         qWarning("unexpected box: %s", qPrintable(text));
     QVERIFY2(left.unexpectedBoxes.isEmpty(), qPrintable(left.unexpectedBoxes.join(u'|')));
-    QCOMPARE(left.unusedAnswers, 0);
+    QVERIFY2(left.unusedAnswers == 0,
+             qPrintable(QStringLiteral("%1 scripted answer(s) no box took").arg(left.unusedAnswers)));
     QCOMPARE(left.windows, QStringList());
 }
 

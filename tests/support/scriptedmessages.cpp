@@ -37,6 +37,11 @@ QStringList ScriptedMessages::texts() const
     return out;
 }
 
+void ScriptedMessages::forgetShown()
+{
+    m_boxes.clear();
+}
+
 void ScriptedMessages::clear()
 {
     m_answers.clear();

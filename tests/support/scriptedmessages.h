@@ -1,6 +1,8 @@
 // A message-box double: records every box (text, style, title) and answers from a queue.
 // A box that arrives when the queue is empty was expected by nobody: it is recorded as
-// unexpected, answered No, and fails the test that checks `unexpected()`.
+// unexpected, answered No, and fails the test that checks `unexpected()`. An answer still
+// queued at the end was scripted for a box that never came: the window tests fail on that too
+// (windowtest.h).
 #pragma once
 
 #include "platform/widgets/messages.h"
@@ -35,6 +37,9 @@ public:
     QStringList texts() const;
     const QList<Box> &unexpected() const { return m_unexpected; }
     int pending() const { return int(m_answers.size()); }
+    // Forgets the boxes shown so far, so that the next check sees only what follows; the
+    // answers still queued and the unexpected boxes stay for the final check.
+    void forgetShown();
     void clear();
 
 private:

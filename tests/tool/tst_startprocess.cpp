@@ -4,9 +4,9 @@
 
 #include "platform/paths/drives.h"
 #include "tests/support/fakepgplog.h"
-#include "tests/support/leftovers.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/tempprefix.h"
+#include "tests/support/windowtest.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,7 +21,6 @@
 #include <memory>
 
 using tavtest::readToolCalls;
-using tavtest::ScriptedMessages;
 using tavtest::TempPrefix;
 using tavtest::ToolCall;
 using win::WindowMode;
@@ -89,39 +88,27 @@ protected:
 
 } // namespace
 
-class TestStartProcess : public QObject
+// The launcher's own tests: each puts in c:\tavelin the tool or script it starts, and sets
+// the terminal it wants.
+class TestStartProcess : public tavtest::WindowTest
 {
     Q_OBJECT
 
-private:
-    std::unique_ptr<TempPrefix> p;
-    std::unique_ptr<ScriptedMessages> msgs;
+public:
+    TestStartProcess() : WindowTest({.fakeTool = false}) {}
 
-    QList<ToolCall> calls() const { return readToolCalls(p->logPath()); }
+private:
+    QList<ToolCall> calls() const { return readToolCalls(prefix->logPath()); }
     // A small sh script in c:\tavelin, without the run bit.
     QString script(const QString &name, const QByteArray &body) const
     {
         const QString win = QStringLiteral("c:\\tavelin\\") + name;
-        p->write(win, body);
+        prefix->write(win, body);
         return win;
     }
-    QString tavelinHost() const { return p->host(QStringLiteral("c:\\tavelin")); }
+    QString tavelinHost() const { return prefix->host(QStringLiteral("c:\\tavelin")); }
 
 private Q_SLOTS:
-    void init()
-    {
-        tavtest::clearFakeToolSettings();
-        p = std::make_unique<TempPrefix>(true);
-        msgs = std::make_unique<ScriptedMessages>();
-    }
-
-    void cleanup()
-    {
-        const tavtest::Leftovers left = tavtest::takeLeftovers(msgs);
-        p.reset();
-        tavtest::verifyNothingLeft(left);
-    }
-
     void argumentsArriveWhole_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -157,8 +144,8 @@ private Q_SLOTS:
         QFETCH(QStringList, args);
         QFETCH(WindowMode, mode);
         QFETCH(bool, wait);
-        p->installFakePgp();
-        p->useFakeTerminal();
+        prefix->installFakePgp();
+        prefix->useFakeTerminal();
 
         const win::ProcessResult r = tav::StartProcess(tav::ToolProgram, args, mode, wait);
         QVERIFY(r.started);
@@ -169,7 +156,7 @@ private Q_SLOTS:
         QCOMPARE(c[0].args, args);
         // No shell saw them: nothing the arguments ask of a shell happened.
         QVERIFY(!QFileInfo::exists(QDir(c[0].cwd).filePath(QStringLiteral("PWNED"))));
-        QVERIFY(msgs->boxes().isEmpty());
+        QVERIFY(boxes->boxes().isEmpty());
     }
 
     void windowModes_data()
@@ -190,8 +177,8 @@ private Q_SLOTS:
         QFETCH(WindowMode, mode);
         QFETCH(bool, wait);
         QFETCH(QString, shown);
-        p->installFakePgp();
-        p->useFakeTerminal();
+        prefix->installFakePgp();
+        prefix->useFakeTerminal();
 
         const QStringList args{QStringLiteral("-kr"), QStringLiteral("Ana Souza")};
         QVERIFY(tav::StartProcess(tav::ToolProgram, args, mode, wait).started);
@@ -212,7 +199,7 @@ private Q_SLOTS:
             script(QStringLiteral("le.bat"), "if read linha; then echo leu > \"$PGPPATH/saida\"; "
                                              "else echo vazio > \"$PGPPATH/saida\"; fi\n");
         QVERIFY(tav::StartProcess(s, {}, WindowMode::Hidden, true).started);
-        QCOMPARE(p->read(QStringLiteral("c:\\tavelin\\saida")), QByteArray("vazio\n"));
+        QCOMPARE(prefix->read(QStringLiteral("c:\\tavelin\\saida")), QByteArray("vazio\n"));
     }
 
     void hiddenErrorTail_data()
@@ -253,7 +240,7 @@ private Q_SLOTS:
     {
         EnvGuard path("PATH", "/usr/bin:/bin");
         EnvGuard tz("TZ", "Europe/Lisbon");
-        p->installFakePgp();
+        prefix->installFakePgp();
         QVERIFY(
             tav::StartProcess(tav::ToolProgram, {QStringLiteral("-kv")}, WindowMode::Hidden, true).started);
         const auto c = calls();
@@ -262,7 +249,7 @@ private Q_SLOTS:
         QCOMPARE(c[0].env.value(QStringLiteral("PATH")), tavelinHost() + QStringLiteral(":/usr/bin:/bin"));
         QCOMPARE(c[0].env.value(QStringLiteral("TZ")), QStringLiteral("-3"));
         QCOMPARE(c[0].env.value(QStringLiteral("TAVELIN_PREFIX")), win::Drives::prefix());
-        QCOMPARE(canonical(c[0].env.value(QStringLiteral("TAVELIN_PREFIX"))), canonical(p->root()));
+        QCOMPARE(canonical(c[0].env.value(QStringLiteral("TAVELIN_PREFIX"))), canonical(prefix->root()));
     }
 
     void toolEnvironmentWithoutPath()
@@ -284,7 +271,7 @@ private Q_SLOTS:
         f.close();
         QVERIFY(f.setPermissions(f.permissions() | QFile::ExeOwner));
         EnvGuard path("PATH", QFile::encodeName(other.path()) + ":/usr/bin:/bin");
-        p->installFakePgp();
+        prefix->installFakePgp();
 
         QVERIFY(
             tav::StartProcess(tav::ToolProgram, {QStringLiteral("-kv")}, WindowMode::Hidden, true).started);
@@ -307,23 +294,23 @@ private Q_SLOTS:
     {
         QFETCH(QString, folder);
         QFETCH(QString, made);
-        p->makeFolder(made);
-        p->installFakePgp();
+        prefix->makeFolder(made);
+        prefix->installFakePgp();
         QVERIFY(win::Drives::changeFolder(folder));
         QVERIFY(tav::StartProcess(tav::ToolProgram, {QStringLiteral("-p"), QStringLiteral("x.pgp")},
                                   WindowMode::Hidden, true)
                     .started);
         const auto c = calls();
         QCOMPARE(c.size(), 1);
-        QCOMPARE(canonical(c[0].cwd), canonical(p->host(made)));
+        QCOMPARE(canonical(c[0].cwd), canonical(prefix->host(made)));
     }
 
     void runsInCurrentFolderOfOtherDrive()
     {
         QTemporaryDir d;
         QVERIFY(d.isValid());
-        p->addDrive(u'd', d.path());
-        p->installFakePgp();
+        prefix->addDrive(u'd', d.path());
+        prefix->installFakePgp();
         QVERIFY(win::Drives::changeFolder(QStringLiteral("D:\\")));
         QVERIFY(
             tav::StartProcess(tav::ToolProgram, {QStringLiteral("-kv")}, WindowMode::Hidden, true).started);
@@ -334,8 +321,8 @@ private Q_SLOTS:
     {
         // The fake writes the export only after its pause: the file is there when we return.
         EnvGuard hang("FAKEPGP_HANG", "1");
-        p->installFakePgp();
-        const QString target = p->host(QStringLiteral("c:\\tavelin\\trab\\chave"));
+        prefix->installFakePgp();
+        const QString target = prefix->host(QStringLiteral("c:\\tavelin\\trab\\chave"));
         QVERIFY(tav::StartProcess(tav::ToolProgram, {QStringLiteral("-kxa"), QStringLiteral("Ana"), target},
                                   WindowMode::Hidden, true)
                     .started);
@@ -348,14 +335,14 @@ private Q_SLOTS:
         EnvGuard hang("FAKEPGP_HANG", "1");
         EnvGuard plain("FAKEPGP_PLAIN_NAME", "carta.doc");
         EnvGuard content("FAKEPGP_PLAIN_CONTENT", "texto");
-        p->installFakePgp();
-        p->useFakeTerminal();
+        prefix->installFakePgp();
+        prefix->useFakeTerminal();
         QVERIFY(win::Drives::changeFolder(QStringLiteral("c:\\tavelin\\trab")));
         QVERIFY(tav::StartProcess(tav::ToolProgram,
                                   {QStringLiteral("-p"), QStringLiteral("c:\\tavelin\\trab\\carta.pgp")},
                                   WindowMode::Normal, true)
                     .started);
-        QCOMPARE(p->read(QStringLiteral("c:\\tavelin\\trab\\carta.doc")), QByteArray("texto"));
+        QCOMPARE(prefix->read(QStringLiteral("c:\\tavelin\\trab\\carta.doc")), QByteArray("texto"));
         QCOMPARE(calls().value(0).mode, QStringLiteral("normal"));
     }
 
@@ -363,7 +350,7 @@ private Q_SLOTS:
     {
         // The script waits for a repaint that can only happen while the program waits for it.
         PaintProbe probe;
-        probe.markFile = p->host(QStringLiteral("c:\\tavelin\\pintou"));
+        probe.markFile = prefix->host(QStringLiteral("c:\\tavelin\\pintou"));
         probe.resize(100, 80);
         probe.show();
         QVERIFY(QTest::qWaitForWindowExposed(&probe));
@@ -375,7 +362,7 @@ private Q_SLOTS:
                    "while [ ! -e \"$PGPPATH/pintou\" ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done\n"
                    "[ -e \"$PGPPATH/pintou\" ] && echo sim > \"$PGPPATH/viu\"\n");
         QVERIFY(tav::StartProcess(s, {}, WindowMode::Hidden, true).started);
-        QCOMPARE(p->read(QStringLiteral("c:\\tavelin\\viu")), QByteArray("sim\n"));
+        QCOMPARE(prefix->read(QStringLiteral("c:\\tavelin\\viu")), QByteArray("sim\n"));
     }
 
     void detachedRunOutlivesTheCall()
@@ -393,10 +380,10 @@ private Q_SLOTS:
         const win::ProcessResult r = tav::StartProcess(s, {}, WindowMode::Hidden, false);
         QVERIFY(r.started);
         QVERIFY(!r.timedOut);
-        p->write(QStringLiteral("c:\\tavelin\\vai"), "ok");
-        QTRY_VERIFY_WITH_TIMEOUT(p->exists(QStringLiteral("c:\\tavelin\\fim")), 90000);
-        QCOMPARE(p->read(QStringLiteral("c:\\tavelin\\fim")), QByteArray("viu\n"));
-        const qint64 parent = p->read(QStringLiteral("c:\\tavelin\\pai")).trimmed().toLongLong();
+        prefix->write(QStringLiteral("c:\\tavelin\\vai"), "ok");
+        QTRY_VERIFY_WITH_TIMEOUT(prefix->exists(QStringLiteral("c:\\tavelin\\fim")), 90000);
+        QCOMPARE(prefix->read(QStringLiteral("c:\\tavelin\\fim")), QByteArray("viu\n"));
+        const qint64 parent = prefix->read(QStringLiteral("c:\\tavelin\\pai")).trimmed().toLongLong();
         QVERIFY(parent > 0);
         QVERIFY(parent != QCoreApplication::applicationPid());
     }
@@ -404,9 +391,9 @@ private Q_SLOTS:
     void detachedToolRecordAppearsLater()
     {
         EnvGuard hang("FAKEPGP_HANG", "1");
-        p->installFakePgp();
-        p->useFakeTerminal();
-        const QString target = p->host(QStringLiteral("c:\\tavelin\\trab\\chave"));
+        prefix->installFakePgp();
+        prefix->useFakeTerminal();
+        const QString target = prefix->host(QStringLiteral("c:\\tavelin\\trab\\chave"));
         QVERIFY(tav::StartProcess(tav::ToolProgram, {QStringLiteral("-kxa"), QStringLiteral("Ana"), target},
                                   WindowMode::Maximized, false)
                     .started);
@@ -417,14 +404,14 @@ private Q_SLOTS:
     void timeoutEndsHangingTool()
     {
         EnvGuard hang("FAKEPGP_HANG", "600");
-        p->installFakePgp();
-        const QString target = p->host(QStringLiteral("c:\\tavelin\\trab\\chave"));
+        prefix->installFakePgp();
+        const QString target = prefix->host(QStringLiteral("c:\\tavelin\\trab\\chave"));
         const win::ProcessResult r =
             tav::StartProcess(tav::ToolProgram, {QStringLiteral("-kxa"), QStringLiteral("Ana"), target},
                               WindowMode::Hidden, true, 500);
         QVERIFY(r.started);
         QVERIFY(r.timedOut);
-        QVERIFY(msgs->boxes().isEmpty());
+        QVERIFY(boxes->boxes().isEmpty());
     }
 
     void timeoutEndsScriptAndItsChildren()
@@ -438,7 +425,7 @@ private Q_SLOTS:
         const win::ProcessResult r = tav::StartProcess(s, {}, WindowMode::Hidden, true, 3000);
         QVERIFY(r.started);
         QVERIFY(r.timedOut);
-        const QList<QByteArray> pids = p->read(QStringLiteral("c:\\tavelin\\pids")).trimmed().split(' ');
+        const QList<QByteArray> pids = prefix->read(QStringLiteral("c:\\tavelin\\pids")).trimmed().split(' ');
         QCOMPARE(pids.size(), 2);
         for (const QByteArray &pid : pids) {
             QVERIFY(pid.toLongLong() > 0);
@@ -449,41 +436,41 @@ private Q_SLOTS:
     void missingToolGivesOneBox()
     {
         EnvGuard path("PATH", "/usr/bin:/bin"); // no pgp installed, none on PATH
-        msgs->expectOk();
+        boxes->expectOk();
         const win::ProcessResult r =
             tav::StartProcess(tav::ToolProgram, {QStringLiteral("-kv")}, WindowMode::Hidden, true);
         QVERIFY(!r.started);
-        QCOMPARE(msgs->boxes().size(), 1);
-        QVERIFY(msgs->boxes()[0].text.contains(QStringLiteral("pgp")));
-        QCOMPARE(msgs->boxes()[0].style, 0);
+        QCOMPARE(boxes->boxes().size(), 1);
+        QVERIFY(boxes->boxes()[0].text.contains(QStringLiteral("pgp")));
+        QCOMPARE(boxes->boxes()[0].style, 0);
 
         // The program stays usable: once the tool is there, the next start works.
-        p->installFakePgp();
+        prefix->installFakePgp();
         QVERIFY(
             tav::StartProcess(tav::ToolProgram, {QStringLiteral("-kv")}, WindowMode::Hidden, true).started);
         QCOMPARE(calls().size(), 1);
-        QCOMPARE(msgs->boxes().size(), 1);
+        QCOMPARE(boxes->boxes().size(), 1);
     }
 
     void missingScriptGivesOneBox()
     {
-        msgs->expectOk();
+        boxes->expectOk();
         const QString missing = QStringLiteral("c:\\tavelin\\naoha.bat");
         QVERIFY(!tav::StartProcess(missing, {}, WindowMode::Hidden, true).started);
-        QCOMPARE(msgs->boxes().size(), 1);
-        QVERIFY(msgs->boxes()[0].text.contains(missing));
+        QCOMPARE(boxes->boxes().size(), 1);
+        QVERIFY(boxes->boxes()[0].text.contains(missing));
     }
 
     void missingTerminalGivesOneBox()
     {
-        p->installFakePgp();
+        prefix->installFakePgp();
         EnvGuard term("TAVELIN_TERMINAL", "/nao/existe/terminal");
-        msgs->expectOk();
+        boxes->expectOk();
         QVERIFY(!tav::StartProcess(tav::ToolProgram, {QStringLiteral("-kg"), QStringLiteral("1")},
                                    WindowMode::Maximized, false)
                      .started);
-        QCOMPARE(msgs->boxes().size(), 1);
-        QVERIFY(msgs->boxes()[0].text.contains(QStringLiteral("/nao/existe/terminal")));
+        QCOMPARE(boxes->boxes().size(), 1);
+        QVERIFY(boxes->boxes()[0].text.contains(QStringLiteral("/nao/existe/terminal")));
         QVERIFY(calls().isEmpty());
     }
 
@@ -503,20 +490,20 @@ private Q_SLOTS:
         QFETCH(QString, script);
         QFETCH(QString, option);
         QFETCH(QByteArray, listVariable);
-        p->installFakePgp();
+        prefix->installFakePgp();
         // The scripts are run by the shell: no run bit needed.
-        QFile file(p->host(script));
+        QFile file(prefix->host(script));
         QVERIFY(file.exists());
         QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
         const QByteArray listing = "Key ring: 'c:\\tavelin\\pubring.pgp'\r\n"
                                    "pub  1024/0DBF906D 1999/07/02 Jo\xe3o <joao@x.com.br>\r\n";
-        p->write(QStringLiteral("c:\\tavelin\\trab\\lista"), listing);
+        prefix->write(QStringLiteral("c:\\tavelin\\trab\\lista"), listing);
         EnvGuard list(listVariable.constData(),
-                      QFile::encodeName(p->host(QStringLiteral("c:\\tavelin\\trab\\lista"))));
-        p->write(QStringLiteral("c:\\tavelin\\chaves"), "velha\r\n");
+                      QFile::encodeName(prefix->host(QStringLiteral("c:\\tavelin\\trab\\lista"))));
+        prefix->write(QStringLiteral("c:\\tavelin\\chaves"), "velha\r\n");
 
         QVERIFY(tav::StartProcess(script, {}, WindowMode::Hidden, true).started);
-        QCOMPARE(p->read(QStringLiteral("c:\\tavelin\\chaves")), listing);
+        QCOMPARE(prefix->read(QStringLiteral("c:\\tavelin\\chaves")), listing);
         const auto c = calls();
         QCOMPARE(c.size(), 1);
         QCOMPARE(c[0].args, QStringList{option});
@@ -535,19 +522,19 @@ private Q_SLOTS:
     void failedListingKeepsOldOne()
     {
         QFETCH(QString, script);
-        p->installFakePgp();
-        p->write(QStringLiteral("c:\\tavelin\\trab\\lista"), "pub  meia lista\r\n");
+        prefix->installFakePgp();
+        prefix->write(QStringLiteral("c:\\tavelin\\trab\\lista"), "pub  meia lista\r\n");
         EnvGuard pub("FAKEPGP_PUBLIST",
-                     QFile::encodeName(p->host(QStringLiteral("c:\\tavelin\\trab\\lista"))));
+                     QFile::encodeName(prefix->host(QStringLiteral("c:\\tavelin\\trab\\lista"))));
         EnvGuard sec("FAKEPGP_SECLIST",
-                     QFile::encodeName(p->host(QStringLiteral("c:\\tavelin\\trab\\lista"))));
+                     QFile::encodeName(prefix->host(QStringLiteral("c:\\tavelin\\trab\\lista"))));
         EnvGuard fail("FAKEPGP_EXIT", "1");
         const QByteArray old = "pub  1024/0DBF906D 1999/07/02 Velha <v@x>\r\n";
-        p->write(QStringLiteral("c:\\tavelin\\chaves"), old);
+        prefix->write(QStringLiteral("c:\\tavelin\\chaves"), old);
 
         QVERIFY(tav::StartProcess(script, {}, WindowMode::Hidden, true).started);
         QCOMPARE(calls().size(), 1);
-        QCOMPARE(p->read(QStringLiteral("c:\\tavelin\\chaves")), old);
+        QCOMPARE(prefix->read(QStringLiteral("c:\\tavelin\\chaves")), old);
         QCOMPARE(QDir(tavelinHost()).entryList({QStringLiteral("chaves*")}, QDir::Files),
                  QStringList{QStringLiteral("chaves")});
     }

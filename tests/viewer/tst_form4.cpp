@@ -10,9 +10,9 @@
 #include "state/fixedpaths.h"
 #include "state/folderdefaults.h"
 #include "tests/support/controls.h"
-#include "tests/support/leftovers.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/tempprefix.h"
+#include "tests/support/windowtest.h"
 
 #include <QApplication>
 #include <QDir>
@@ -40,14 +40,11 @@ const QStringList kPlainExtensions = {u"doc"_s, u"txt"_s, u"tex"_s, u"bat"_s, u"
 
 } // namespace
 
-class TestForm4 : public QObject
+class TestForm4 : public tavtest::WindowTest
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init();
-    void cleanup();
-
     void layout_data();
     void layout();
     void windowItself();
@@ -84,6 +81,12 @@ private Q_SLOTS:
     void helpTopics();
 
 private:
+    void prepare() override;
+    void closeWindows() override
+    {
+        delete m_form;
+        m_driveD.reset();
+    }
     Form4 *open();
     template<class T> T *child(const char *name) const { return tavtest::control<T>(m_form.data(), name); }
     win::FileList *File1() const { return child<win::FileList>("File1"); }
@@ -99,38 +102,24 @@ private:
     void addDriveD();
     QString hostD(const QString &relative) const { return m_driveD->path() + u'/' + relative; }
 
-    std::unique_ptr<tavtest::TempPrefix> m_prefix;
-    std::unique_ptr<tavtest::ScriptedMessages> m_msgs;
     std::unique_ptr<QTemporaryDir> m_driveD;
     QPointer<Form4> m_form;
 };
 
-void TestForm4::init()
+void TestForm4::prepare()
 {
-    m_prefix = std::make_unique<tavtest::TempPrefix>(true);
-    m_msgs = std::make_unique<tavtest::ScriptedMessages>();
-    m_prefix->write(tav::paths::Defaults, kDefaults);
+    prefix->write(tav::paths::Defaults, kDefaults);
     for (const char *name : {"a.pgp", "B.PGP", "nota.txt", "copia.asc"})
-        m_prefix->write(QStringLiteral("C:\\CRIPTO\\") + QLatin1String(name), "x");
-    m_prefix->makeFolder(QStringLiteral("C:\\CRIPTO\\SUB"));
+        prefix->write(QStringLiteral("C:\\CRIPTO\\") + QLatin1String(name), "x");
+    prefix->makeFolder(QStringLiteral("C:\\CRIPTO\\SUB"));
     for (const QString &ext : kPlainExtensions)
-        m_prefix->write(QStringLiteral("C:\\DADOS\\doc.") + ext, "x");
+        prefix->write(QStringLiteral("C:\\DADOS\\doc.") + ext, "x");
     for (const char *name : {"CARTA.DOC", "f.pgp", "f.asc", "f.exe", "semext", "f.doc.bak"})
-        m_prefix->write(QStringLiteral("C:\\DADOS\\") + QLatin1String(name), "x");
+        prefix->write(QStringLiteral("C:\\DADOS\\") + QLatin1String(name), "x");
     for (const char *name : {"parceiro.asc", "outra.pgp"})
-        m_prefix->write(QStringLiteral("C:\\CHAVES\\") + QLatin1String(name), "x");
+        prefix->write(QStringLiteral("C:\\CHAVES\\") + QLatin1String(name), "x");
     QVERIFY(tav::LoadFolderDefaults());
     QCOMPARE(tav::app().CryptFolder, QStringLiteral("C:\\CRIPTO\\"));
-}
-
-void TestForm4::cleanup()
-{
-    delete m_form;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    const tavtest::Leftovers left = tavtest::takeLeftovers(m_msgs, true);
-    m_prefix.reset();
-    m_driveD.reset();
-    tavtest::verifyNothingLeft(left);
 }
 
 Form4 *TestForm4::open()
@@ -154,7 +143,7 @@ void TestForm4::addDriveD()
 {
     m_driveD = std::make_unique<QTemporaryDir>();
     QVERIFY(m_driveD->isValid());
-    m_prefix->addDrive(u'd', m_driveD->path());
+    prefix->addDrive(u'd', m_driveD->path());
 }
 
 void TestForm4::layout_data()
@@ -230,7 +219,7 @@ void TestForm4::firstOpening()
     QCOMPARE(File1()->files(), (QStringList{u"a.pgp"_s, u"B.PGP"_s}));
     QCOMPARE(Drive1()->drive(), QChar(u'c'));
     QVERIFY(visibleDefaults().isEmpty());
-    QVERIFY(m_msgs->boxes().isEmpty());
+    QVERIFY(boxes->boxes().isEmpty());
 }
 
 void TestForm4::categories_data()
@@ -274,7 +263,7 @@ void TestForm4::categories()
     QCOMPARE(File1()->pattern(), pattern);
     QCOMPARE(File1()->files(), files);
     QCOMPARE(visibleDefaults(), QStringList{dirDefault});
-    QVERIFY(m_msgs->boxes().isEmpty());
+    QVERIFY(boxes->boxes().isEmpty());
 }
 
 void TestForm4::plainPatternHasSixteenExtensions()
@@ -290,10 +279,10 @@ void TestForm4::plainPatternHasSixteenExtensions()
 void TestForm4::patternKeptAcrossFoldersAndDrives()
 {
     addDriveD();
-    QFile::copy(m_prefix->host(QStringLiteral("C:\\DADOS\\doc.rtf")), hostD(QStringLiteral("d.rtf")));
-    QFile::copy(m_prefix->host(QStringLiteral("C:\\DADOS\\f.pgp")), hostD(QStringLiteral("d.pgp")));
-    m_prefix->write(QStringLiteral("C:\\DADOS\\MAIS\\m.txt"), "x");
-    m_prefix->write(QStringLiteral("C:\\DADOS\\MAIS\\m.pgp"), "x");
+    QFile::copy(prefix->host(QStringLiteral("C:\\DADOS\\doc.rtf")), hostD(QStringLiteral("d.rtf")));
+    QFile::copy(prefix->host(QStringLiteral("C:\\DADOS\\f.pgp")), hostD(QStringLiteral("d.pgp")));
+    prefix->write(QStringLiteral("C:\\DADOS\\MAIS\\m.txt"), "x");
+    prefix->write(QStringLiteral("C:\\DADOS\\MAIS\\m.pgp"), "x");
 
     open();
     button(QStringLiteral("Command2"))->click();
@@ -313,7 +302,7 @@ void TestForm4::patternKeptAcrossFoldersAndDrives()
     QCOMPARE(Dir1()->path(), QStringLiteral("C:\\DADOS\\MAIS"));
     QCOMPARE(File1()->files(), QStringList{u"m.txt"_s});
     QCOMPARE(visibleDefaults(), QStringList{u"Command7"_s});
-    QVERIFY(m_msgs->boxes().isEmpty());
+    QVERIFY(boxes->boxes().isEmpty());
 }
 
 void TestForm4::dirDefault_data()
@@ -364,11 +353,11 @@ void TestForm4::dirDefault()
     QFETCH(QString, expectedFolder);
     QFETCH(QString, pattern);
 
-    m_prefix->write(tav::paths::Defaults, defaults);
-    m_prefix->makeFolder(QStringLiteral("C:\\OUTRA\\PGP"));
+    prefix->write(tav::paths::Defaults, defaults);
+    prefix->makeFolder(QStringLiteral("C:\\OUTRA\\PGP"));
     tav::resetAppState();
     QVERIFY(tav::LoadFolderDefaults());
-    m_msgs->expectOk(int(messages.size()));
+    boxes->expectOk(int(messages.size()));
 
     open();
     button(kindButton)->click();
@@ -378,13 +367,13 @@ void TestForm4::dirDefault()
 
     button(defaultButton)->click();
 
-    QCOMPARE(m_msgs->texts(), messages);
-    for (const tavtest::Box &b : m_msgs->boxes()) {
+    QCOMPARE(boxes->texts(), messages);
+    for (const tavtest::Box &b : boxes->boxes()) {
         QCOMPARE(b.style, tav::OkStyle);
         QVERIFY(b.title.isEmpty());
     }
-    QCOMPARE(m_prefix->read(tav::paths::Defaults), expectedFile);
-    QCOMPARE(m_prefix->read(tav::paths::DefaultsCopy), expectedFile);
+    QCOMPARE(prefix->read(tav::paths::Defaults), expectedFile);
+    QCOMPARE(prefix->read(tav::paths::DefaultsCopy), expectedFile);
     const tav::AppState &now = tav::app();
     const QString changed = defaultButton == u"Command6"   ? now.CryptFolder
                             : defaultButton == u"Command7" ? now.PlainFolder
@@ -404,7 +393,7 @@ void TestForm4::dirDefault()
     QCOMPARE(visibleDefaults(), QStringList{defaultButton});
 
     // The next start-up reads the same folder back, where the file has a line for it.
-    if (m_msgs->texts().first().startsWith(u"Quando")) {
+    if (boxes->texts().first().startsWith(u"Quando")) {
         tav::resetAppState();
         QVERIFY(tav::LoadFolderDefaults());
         const tav::AppState &again = tav::app();
@@ -423,28 +412,28 @@ void TestForm4::dirDefaultFileFails()
 {
     QFETCH(bool, missing);
     if (missing) {
-        QVERIFY(QFile::remove(m_prefix->host(tav::paths::Defaults)));
+        QVERIFY(QFile::remove(prefix->host(tav::paths::Defaults)));
     } else {
         // A folder that is not empty where diretor2 should go: nothing can be renamed onto it.
-        m_prefix->write(tav::paths::DefaultsCopy + QStringLiteral("\\ocupado"), "x");
-        m_msgs->expectOk(); // the announcement comes before the writing
+        prefix->write(tav::paths::DefaultsCopy + QStringLiteral("\\ocupado"), "x");
+        boxes->expectOk(); // the announcement comes before the writing
     }
-    m_msgs->expectOk();
+    boxes->expectOk();
 
     open();
     button(QStringLiteral("Command1"))->click();
     QVERIFY(Dir1()->openEntry(QStringLiteral("SUB")));
     button(QStringLiteral("Command6"))->click();
 
-    const QString last = m_msgs->texts().last();
+    const QString last = boxes->texts().last();
     QVERIFY2(last.startsWith(QStringLiteral("O default não foi gravado em c:\\tavelin\\diretori (")),
              qPrintable(last));
     QCOMPARE(tav::app().CryptFolder, QStringLiteral("C:\\CRIPTO\\"));
     if (missing) {
-        QVERIFY(!m_prefix->exists(tav::paths::Defaults));
-        QVERIFY(!m_prefix->exists(tav::paths::DefaultsCopy));
+        QVERIFY(!prefix->exists(tav::paths::Defaults));
+        QVERIFY(!prefix->exists(tav::paths::DefaultsCopy));
     } else {
-        QCOMPARE(m_prefix->read(tav::paths::Defaults), kDefaults);
+        QCOMPARE(prefix->read(tav::paths::Defaults), kDefaults);
     }
     // Still usable: another kind can be chosen and listed.
     button(QStringLiteral("Command3"))->click();
@@ -465,12 +454,12 @@ void TestForm4::missingCategoryFolder()
     QFETCH(QString, plainFolder);
     QFETCH(QString, message);
     tav::app().PlainFolder = plainFolder;
-    const QByteArray defaultsBefore = m_prefix->read(tav::paths::Defaults);
+    const QByteArray defaultsBefore = prefix->read(tav::paths::Defaults);
 
     open();
-    m_msgs->expectOk();
+    boxes->expectOk();
     button(QStringLiteral("Command2"))->click();
-    QCOMPARE(m_msgs->texts(), QStringList{message});
+    QCOMPARE(boxes->texts(), QStringList{message});
     // The kind is chosen on the folder already shown, so the user can walk to the right one.
     QCOMPARE(Dir1()->path(), QStringLiteral("C:\\CRIPTO"));
     QCOMPARE(File1()->path(), QStringLiteral("C:\\CRIPTO"));
@@ -478,21 +467,21 @@ void TestForm4::missingCategoryFolder()
     QCOMPARE(File1()->files(), QStringList{u"nota.txt"_s});
     QCOMPARE(visibleDefaults(), QStringList{u"Command7"_s});
     QCOMPARE(tav::app().PlainFolder, plainFolder);
-    QCOMPARE(m_prefix->read(tav::paths::Defaults), defaultsBefore);
+    QCOMPARE(prefix->read(tav::paths::Defaults), defaultsBefore);
 
     // ...and mend the default from there.
     QVERIFY(Dir1()->setPath(QStringLiteral("C:\\DADOS")));
-    m_msgs->expectOk();
+    boxes->expectOk();
     button(QStringLiteral("Command7"))->click();
     QCOMPARE(tav::app().PlainFolder, QStringLiteral("C:\\DADOS\\"));
 }
 
 void TestForm4::missingFolderAtOpening()
 {
-    QVERIFY(QDir(m_prefix->host(QStringLiteral("C:\\CRIPTO"))).removeRecursively());
-    m_msgs->expectOk();
+    QVERIFY(QDir(prefix->host(QStringLiteral("C:\\CRIPTO"))).removeRecursively());
+    boxes->expectOk();
     open();
-    QCOMPARE(m_msgs->texts(), QStringList{u"Pasta não encontrada: C:\\CRIPTO\\"_s});
+    QCOMPARE(boxes->texts(), QStringList{u"Pasta não encontrada: C:\\CRIPTO\\"_s});
     QVERIFY(m_form->isVisible());
     const QString shown = Dir1()->path();
     QVERIFY(!shown.isEmpty());
@@ -506,22 +495,22 @@ void TestForm4::vanishedFolderAtReopening()
     open();
     button(QStringLiteral("Command1"))->click();
     button(QStringLiteral("Command5"))->click();
-    QVERIFY(QDir(m_prefix->host(QStringLiteral("C:\\CRIPTO"))).removeRecursively());
+    QVERIFY(QDir(prefix->host(QStringLiteral("C:\\CRIPTO"))).removeRecursively());
 
-    m_msgs->expectOk();
+    boxes->expectOk();
     open();
-    QCOMPARE(m_msgs->texts(), QStringList{u"Pasta não encontrada: C:\\CRIPTO\\"_s});
+    QCOMPARE(boxes->texts(), QStringList{u"Pasta não encontrada: C:\\CRIPTO\\"_s});
     // Not the folder that is gone: the nearest one that exists.
     QCOMPARE(Dir1()->path(), QStringLiteral("C:\\"));
     QCOMPARE(File1()->path(), QStringLiteral("C:\\"));
     QCOMPARE(Drive1()->drive(), QChar(u'c'));
 
     // "DIR default" can then only store a folder that exists.
-    m_msgs->clear();
-    m_msgs->expectOk();
+    boxes->forgetShown();
+    boxes->expectOk();
     button(QStringLiteral("Command6"))->click();
-    QCOMPARE(m_msgs->texts(), QStringList{u"Quando reiniciar o TAVELIN o default será: C:"_s});
-    QVERIFY(m_prefix->read(tav::paths::Defaults).startsWith("\"cripto  C:\"\r\n"));
+    QCOMPARE(boxes->texts(), QStringList{u"Quando reiniciar o TAVELIN o default será: C:"_s});
+    QVERIFY(prefix->read(tav::paths::Defaults).startsWith("\"cripto  C:\"\r\n"));
 }
 
 void TestForm4::vanishedFolderNotStored()
@@ -529,13 +518,13 @@ void TestForm4::vanishedFolderNotStored()
     open();
     button(QStringLiteral("Command1"))->click();
     QVERIFY(Dir1()->openEntry(QStringLiteral("SUB")));
-    QVERIFY(QDir(m_prefix->host(QStringLiteral("C:\\CRIPTO\\SUB"))).removeRecursively());
+    QVERIFY(QDir(prefix->host(QStringLiteral("C:\\CRIPTO\\SUB"))).removeRecursively());
 
-    m_msgs->expectOk();
+    boxes->expectOk();
     button(QStringLiteral("Command6"))->click();
-    QCOMPARE(m_msgs->texts(), QStringList{u"Pasta não encontrada: C:\\CRIPTO\\SUB"_s});
-    QCOMPARE(m_prefix->read(tav::paths::Defaults), kDefaults);
-    QVERIFY(!m_prefix->exists(tav::paths::DefaultsCopy));
+    QCOMPARE(boxes->texts(), QStringList{u"Pasta não encontrada: C:\\CRIPTO\\SUB"_s});
+    QCOMPARE(prefix->read(tav::paths::Defaults), kDefaults);
+    QVERIFY(!prefix->exists(tav::paths::DefaultsCopy));
     QCOMPARE(tav::app().CryptFolder, QStringLiteral("C:\\CRIPTO\\"));
     QCOMPARE(Dir1()->path(), QStringLiteral("C:\\CRIPTO"));
     QCOMPARE(File1()->files(), (QStringList{u"a.pgp"_s, u"B.PGP"_s}));
@@ -555,17 +544,17 @@ void TestForm4::dirDefaultOutsideCp1252()
 {
     QFETCH(QString, folder);
     QFETCH(bool, stored);
-    m_prefix->makeFolder(folder);
+    prefix->makeFolder(folder);
 
     open();
     button(QStringLiteral("Command2"))->click();
     QVERIFY(Dir1()->setPath(folder));
     QCOMPARE(Dir1()->path(), folder);
-    m_msgs->expectOk();
+    boxes->expectOk();
     button(QStringLiteral("Command7"))->click();
 
-    QCOMPARE(m_msgs->texts().size(), 1);
-    const QString text = m_msgs->texts().first();
+    QCOMPARE(boxes->texts().size(), 1);
+    const QString text = boxes->texts().first();
     if (stored) {
         QCOMPARE(text, u"Quando reiniciar o TAVELIN o default será: "_s + folder);
         QCOMPARE(tav::app().PlainFolder, folder + u'\\');
@@ -578,19 +567,19 @@ void TestForm4::dirDefaultOutsideCp1252()
     QVERIFY2(
         text.startsWith(u"O default não foi gravado em c:\\tavelin\\diretori (o nome da pasta "_s + folder),
         qPrintable(text));
-    QCOMPARE(m_prefix->read(tav::paths::Defaults), kDefaults);
-    QVERIFY(!m_prefix->exists(tav::paths::DefaultsCopy));
+    QCOMPARE(prefix->read(tav::paths::Defaults), kDefaults);
+    QVERIFY(!prefix->exists(tav::paths::DefaultsCopy));
     QCOMPARE(tav::app().PlainFolder, QStringLiteral("C:\\DADOS\\"));
 }
 
 void TestForm4::doubleClickOnlyReports()
 {
     open();
-    m_msgs->expectOk();
+    boxes->expectOk();
     QVERIFY(File1()->activateFile(QStringLiteral("b.pgp")));
-    QCOMPARE(m_msgs->texts(), QStringList{u"Arquivo selecionado B.PGP"_s});
-    QCOMPARE(m_msgs->boxes().first().style, tav::OkStyle);
-    QVERIFY(m_prefix->exists(QStringLiteral("C:\\CRIPTO\\B.PGP")));
+    QCOMPARE(boxes->texts(), QStringList{u"Arquivo selecionado B.PGP"_s});
+    QCOMPARE(boxes->boxes().first().style, tav::OkStyle);
+    QVERIFY(prefix->exists(QStringLiteral("C:\\CRIPTO\\B.PGP")));
     QCOMPARE(File1()->files(), (QStringList{u"a.pgp"_s, u"B.PGP"_s}));
 }
 
@@ -631,8 +620,8 @@ void TestForm4::deleta()
 
     const QString target = cryptFolder + QStringLiteral("alvo.pgp");
     const QString other = cryptFolder + QStringLiteral("outro.pgp");
-    m_prefix->write(target, "alvo");
-    m_prefix->write(other, "outro");
+    prefix->write(target, "alvo");
+    prefix->write(other, "outro");
     tav::app().CryptFolder = cryptFolder;
 
     open();
@@ -642,14 +631,14 @@ void TestForm4::deleta()
         QCOMPARE(File1()->fileName(), QStringLiteral("alvo.pgp"));
     }
     if (removeBehind)
-        QVERIFY(QFile::remove(m_prefix->host(target))); // another program got there first
+        QVERIFY(QFile::remove(prefix->host(target))); // another program got there first
     for (int a : answers)
-        m_msgs->expect(a);
+        boxes->expect(a);
 
     button(QStringLiteral("Command4"))->click();
 
-    QCOMPARE(m_msgs->texts(), texts);
-    for (const tavtest::Box &b : m_msgs->boxes()) {
+    QCOMPARE(boxes->texts(), texts);
+    for (const tavtest::Box &b : boxes->boxes()) {
         if (b.text.startsWith(u"Voce quer")) {
             QCOMPARE(b.style, tav::ConfirmStyle);
             QCOMPARE(b.title, QStringLiteral("Alerta"));
@@ -658,8 +647,8 @@ void TestForm4::deleta()
             QVERIFY(b.title.isEmpty());
         }
     }
-    QCOMPARE(m_prefix->exists(target), remains);
-    QCOMPARE(m_prefix->read(other), QByteArray("outro"));
+    QCOMPARE(prefix->exists(target), remains);
+    QCOMPARE(prefix->read(other), QByteArray("outro"));
     if (!removeBehind)
         QCOMPARE(File1()->files().contains(QStringLiteral("alvo.pgp")), remains);
     QVERIFY(File1()->files().contains(QStringLiteral("outro.pgp")));
@@ -671,35 +660,35 @@ void TestForm4::readOnlyFileNotDeleted()
     QVERIFY(win::fs::setAttributes(target, win::fs::ReadOnly));
     open();
     File1()->setFileName(QStringLiteral("a.pgp"));
-    m_msgs->expectYes();
-    m_msgs->expectOk();
+    boxes->expectYes();
+    boxes->expectOk();
     button(QStringLiteral("Command4"))->click();
 
-    QCOMPARE(m_msgs->texts().size(), 2);
-    QCOMPARE(m_msgs->texts().first(), QStringLiteral("Voce quer DELETAR o arquivo: C:\\CRIPTO\\a.pgp"));
-    const QString failure = m_msgs->texts().last();
+    QCOMPARE(boxes->texts().size(), 2);
+    QCOMPARE(boxes->texts().first(), QStringLiteral("Voce quer DELETAR o arquivo: C:\\CRIPTO\\a.pgp"));
+    const QString failure = boxes->texts().last();
     QVERIFY2(failure.startsWith(QStringLiteral("O arquivo não pôde ser deletado: C:\\CRIPTO\\a.pgp (")),
              qPrintable(failure));
-    QCOMPARE(m_msgs->boxes().last().style, tav::OkStyle);
-    QVERIFY(m_prefix->exists(target));
+    QCOMPARE(boxes->boxes().last().style, tav::OkStyle);
+    QVERIFY(prefix->exists(target));
     QCOMPARE(File1()->files(), (QStringList{u"a.pgp"_s, u"B.PGP"_s}));
 
     // The window goes on working: another file is deleted as usual.
-    m_msgs->clear();
+    boxes->forgetShown();
     File1()->setFileName(QStringLiteral("B.PGP"));
-    m_msgs->expectYes();
+    boxes->expectYes();
     button(QStringLiteral("Command4"))->click();
-    QCOMPARE(m_msgs->texts().size(), 1);
+    QCOMPARE(boxes->texts().size(), 1);
     QCOMPARE(File1()->files(), QStringList{u"a.pgp"_s});
 }
 
 void TestForm4::hiddenFilesNeverListed()
 {
-    m_prefix->write(tav::paths::SecRing, "s");
-    m_prefix->write(tav::paths::PubRing, "p");
-    m_prefix->write(QStringLiteral("c:\\tavelin\\sistema.pgp"), "y");
-    m_prefix->write(QStringLiteral("c:\\tavelin\\.oculto.pgp"), "o");
-    m_prefix->write(QStringLiteral("c:\\tavelin\\visivel.pgp"), "v");
+    prefix->write(tav::paths::SecRing, "s");
+    prefix->write(tav::paths::PubRing, "p");
+    prefix->write(QStringLiteral("c:\\tavelin\\sistema.pgp"), "y");
+    prefix->write(QStringLiteral("c:\\tavelin\\.oculto.pgp"), "o");
+    prefix->write(QStringLiteral("c:\\tavelin\\visivel.pgp"), "v");
     for (const QString &f : {tav::paths::SecRing, tav::paths::PubRing}) {
         const win::Status s = win::fs::setAttributes(f, win::fs::Hidden);
         if (!s)
@@ -711,10 +700,10 @@ void TestForm4::hiddenFilesNeverListed()
     open();
     QCOMPARE(File1()->files(), QStringList{u"visivel.pgp"_s});
     File1()->setFileName(QStringLiteral("secring.pgp"));
-    m_msgs->expectOk();
+    boxes->expectOk();
     button(QStringLiteral("Command4"))->click();
-    QCOMPARE(m_msgs->texts(), QStringList{u"Arquivo não selecionado!!!"_s});
-    QVERIFY(m_prefix->exists(tav::paths::SecRing));
+    QCOMPARE(boxes->texts(), QStringList{u"Arquivo não selecionado!!!"_s});
+    QVERIFY(prefix->exists(tav::paths::SecRing));
 }
 
 void TestForm4::keyringNeverDeleted_data()
@@ -731,35 +720,35 @@ void TestForm4::keyringNeverDeleted()
 {
     QFETCH(QString, cryptFolder);
     QFETCH(QString, name);
-    m_prefix->write(tav::paths::SecRing, "s");
-    m_prefix->write(tav::paths::PubRing, "p");
-    m_prefix->write(QStringLiteral("c:\\tavelin\\visivel.pgp"), "v");
-    m_prefix->addDrive(u'k', m_prefix->host(tav::paths::InstallFolder));
+    prefix->write(tav::paths::SecRing, "s");
+    prefix->write(tav::paths::PubRing, "p");
+    prefix->write(QStringLiteral("c:\\tavelin\\visivel.pgp"), "v");
+    prefix->addDrive(u'k', prefix->host(tav::paths::InstallFolder));
     tav::app().CryptFolder = cryptFolder;
 
     open();
     QVERIFY(File1()->files().contains(name));
     File1()->setFileName(name);
-    m_msgs->expectOk();
+    boxes->expectOk();
     button(QStringLiteral("Command4"))->click();
 
     tav::SetPathSeparator(Dir1()->path());
     const QString target = Dir1()->path() + tav::app().PathSep + name;
-    QCOMPARE(m_msgs->texts(),
+    QCOMPARE(boxes->texts(),
              QStringList{u"O arquivo "_s + target +
                          u" é um chaveiro do programa de criptografia: não pode ser deletado."_s});
-    QCOMPARE(m_msgs->boxes().first().style, tav::OkStyle);
-    QVERIFY(m_prefix->exists(tav::paths::SecRing));
-    QVERIFY(m_prefix->exists(tav::paths::PubRing));
+    QCOMPARE(boxes->boxes().first().style, tav::OkStyle);
+    QVERIFY(prefix->exists(tav::paths::SecRing));
+    QVERIFY(prefix->exists(tav::paths::PubRing));
     QVERIFY(File1()->files().contains(name));
 
     // Any other file of the folder is deleted as before.
-    m_msgs->clear();
+    boxes->forgetShown();
     File1()->setFileName(QStringLiteral("visivel.pgp"));
-    m_msgs->expectYes();
+    boxes->expectYes();
     button(QStringLiteral("Command4"))->click();
-    QVERIFY(!m_prefix->exists(QStringLiteral("c:\\tavelin\\visivel.pgp")));
-    QVERIFY(m_prefix->exists(tav::paths::PubRing));
+    QVERIFY(!prefix->exists(QStringLiteral("c:\\tavelin\\visivel.pgp")));
+    QVERIFY(prefix->exists(tav::paths::PubRing));
 }
 
 void TestForm4::reopenKeepsCategory()
@@ -780,9 +769,9 @@ void TestForm4::reopenKeepsCategory()
     QCOMPARE(visibleDefaults(), QStringList{u"Command8"_s});
 
     // The visible "DIR default" now stores the folder shown as the key copies' default.
-    m_msgs->expectOk();
+    boxes->expectOk();
     button(QStringLiteral("Command8"))->click();
-    QCOMPARE(m_msgs->texts(), QStringList{u"Quando reiniciar o TAVELIN o default será: C:\\CRIPTO"_s});
+    QCOMPARE(boxes->texts(), QStringList{u"Quando reiniciar o TAVELIN o default será: C:\\CRIPTO"_s});
     QCOMPARE(tav::app().KeyCopyFolder, QStringLiteral("C:\\CRIPTO\\"));
     QCOMPARE(tav::app().CryptFolder, QStringLiteral("C:\\CRIPTO\\"));
 }
@@ -813,7 +802,7 @@ void TestForm4::brokenDrive_data()
 void TestForm4::brokenDrive()
 {
     QFETCH(bool, onD);
-    m_prefix->addDrive(u'e', m_prefix->root() + u"/sem_midia"_s);
+    prefix->addDrive(u'e', prefix->root() + u"/sem_midia"_s);
     QString folder = u"C:\\CRIPTO"_s;
     QStringList files{u"a.pgp"_s, u"B.PGP"_s};
     open();
@@ -831,11 +820,11 @@ void TestForm4::brokenDrive()
     const QChar drive = folder[0].toLower();
     QCOMPARE(Drive1()->drive(), drive);
     QSignalSpy moves(Dir1(), &win::DirList::change);
-    m_msgs->expectOk();
+    boxes->expectOk();
     Drive1()->setDrive(u'e');
 
-    QCOMPARE(m_msgs->texts(), QStringList{u"Erro lendo unidade   e: [sem_midia]"_s});
-    QCOMPARE(m_msgs->boxes().first().style, tav::OkStyle);
+    QCOMPARE(boxes->texts(), QStringList{u"Erro lendo unidade   e: [sem_midia]"_s});
+    QCOMPARE(boxes->boxes().first().style, tav::OkStyle);
     QCOMPARE(Drive1()->drive(), drive);
     QVERIFY(Drive1()->driveText().startsWith(QString(drive) + u':'));
     QCOMPARE(Dir1()->path(), folder);
@@ -880,7 +869,7 @@ void TestForm4::folderOnAnotherDrive()
     QCOMPARE(File1()->path(), QStringLiteral("D:\\DOCS\\2024"));
     QCOMPARE(File1()->files(), QStringList{byOpening ? u"x.pgp"_s : u"x.txt"_s});
     QCOMPARE(moves.count(), 1); // one move, never pulled back to D:\OUTRA
-    QVERIFY(m_msgs->boxes().isEmpty());
+    QVERIFY(boxes->boxes().isEmpty());
 }
 
 void TestForm4::helpTopics_data()
