@@ -35,51 +35,30 @@ QStringList tabChain(QWidget *form)
 
 } // namespace
 
-class TestForm1Panel : public QObject
+class TestForm1Panel : public WindowTest
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init();
-    void cleanup();
-
     void hiddenControlsWaitForFirstUse();
     void firstUseMakesThem_data();
     void firstUseMakesThem();
     void startWhereTheProgramStood();
 
 private:
+    // The installation's folders and defaults come with its template; Ana and Beto are the
+    // keys the fake tool lists, Ana's secret part too.
+    void prepare() override
+    {
+        prefix->serveListing(TempPrefix::Listing::Public, keyListing("pub", {Ana, Beto}));
+        prefix->serveListing(TempPrefix::Listing::Secret, keyListing("sec", {Ana}));
+    }
+    void closeWindows() override { form.reset(); }
     tav::Form1 &makeForm();
     void chooseKeys();
 
-    std::unique_ptr<TempPrefix> prefix;
-    std::unique_ptr<ScriptedMessages> boxes;
     std::unique_ptr<tav::Form1> form;
 };
-
-void TestForm1Panel::init()
-{
-    prefix = std::make_unique<TempPrefix>(true);
-    prefix->installFakePgp();
-    prefix->useFakeTerminal();
-    prefix->write(tav::paths::Defaults,
-                  "\"cripto  C:\\tavelin\\cripto\"\r\n\"decrip  C:\\tavelin\\decrip\"\r\n"
-                  "\"chaasc  C:\\tavelin\\chaasc\"\r\n");
-    for (const char *folder : {"cripto", "decrip", "chaasc"})
-        prefix->makeFolder(QStringLiteral("c:\\tavelin\\") + QString::fromLatin1(folder));
-    prefix->serveListing(TempPrefix::Listing::Public, keyListing(QStringLiteral("pub"), {Ana, Beto}));
-    prefix->serveListing(TempPrefix::Listing::Secret, keyListing(QStringLiteral("sec"), {Ana}));
-    boxes = std::make_unique<ScriptedMessages>();
-}
-
-void TestForm1Panel::cleanup()
-{
-    form.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    const Leftovers left = takeLeftovers(boxes);
-    prefix.reset();
-    verifyNothingLeft(left);
-}
 
 tav::Form1 &TestForm1Panel::makeForm()
 {

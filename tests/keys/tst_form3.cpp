@@ -9,9 +9,10 @@
 #include "state/appstate.h"
 #include "tests/support/controls.h"
 #include "tests/support/fakepgplog.h"
-#include "tests/support/leftovers.h"
+#include "tests/support/keylisting.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/tempprefix.h"
+#include "tests/support/windowtest.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,7 +24,7 @@
 
 #include <memory>
 
-using tavtest::ScriptedMessages;
+using tavtest::keyLine;
 using tavtest::TempPrefix;
 
 namespace {
@@ -53,23 +54,13 @@ QStringList panelSet(const QString &panel)
     return {};
 }
 
-// A key line of the listing: the user ID starts at character 31.
-QByteArray keyLine(const char *kind, const QString &userId)
-{
-    return (QByteArray(kind) + "  1024/0A1B2C3D 2024/01/02 ").leftJustified(30, ' ') + userId.toLatin1() +
-           "\r\n";
-}
-
 } // namespace
 
-class TestForm3 : public QObject
+class TestForm3 : public tavtest::WindowTest
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init();
-    void cleanup();
-
     void layout_data();
     void layout();
     void windowProperties();
@@ -115,32 +106,27 @@ private Q_SLOTS:
     void keyboardFocusAfterEachStep();
 
 private:
+    void prepare() override;
+    void closeWindows() override { delete m_form; }
     template<typename T = QWidget> T *control(const QString &name) const
     {
         return tavtest::control<T>(m_form.data(), name);
     }
     QStringList shown() const;
     void enterPanel(const QString &panel);
-    QList<tavtest::ToolCall> calls() const { return tavtest::readToolCalls(m_prefix->logPath()); }
+    QList<tavtest::ToolCall> calls() const { return tavtest::readToolCalls(prefix->logPath()); }
     void writePublicListing(const QByteArray &bytes) const;
     void copyFromFolder(const QString &winFolder);
 
-    std::unique_ptr<TempPrefix> m_prefix;
-    std::unique_ptr<ScriptedMessages> m_boxes;
     QPointer<tav::Form3> m_form;
 };
 
-void TestForm3::init()
+void TestForm3::prepare()
 {
-    m_prefix = std::make_unique<TempPrefix>(true);
-    m_prefix->installFakePgp();
-    m_prefix->useFakeTerminal();
-    m_boxes = std::make_unique<ScriptedMessages>();
-
-    m_prefix->write(QStringLiteral("c:\\tavelin\\chaveorv"), SignKey.toLatin1() + "\r\n");
-    m_prefix->write(QStringLiteral("C:\\CHAVES\\PARC.asc"), "parceiro\r\n");
-    m_prefix->write(QStringLiteral("C:\\CHAVES\\PARC2.ascx"), "parceiro\r\n");
-    m_prefix->write(QStringLiteral("C:\\CHAVES\\nota.txt"), "nota\r\n");
+    prefix->write(QStringLiteral("c:\\tavelin\\chaveorv"), SignKey.toLatin1() + "\r\n");
+    prefix->write(QStringLiteral("C:\\CHAVES\\PARC.asc"), "parceiro\r\n");
+    prefix->write(QStringLiteral("C:\\CHAVES\\PARC2.ascx"), "parceiro\r\n");
+    prefix->write(QStringLiteral("C:\\CHAVES\\nota.txt"), "nota\r\n");
     tav::app().KeyCopyFolder = QStringLiteral("C:\\CHAVES\\");
     writePublicListing(
         keyLine("pub", QStringLiteral("Zeta <z@x>")) + keyLine("sec", QStringLiteral("Secreta <s@x>")) +
@@ -148,14 +134,6 @@ void TestForm3::init()
         keyLine("pub", QStringLiteral("Beta <b@x>")));
 
     m_form = new tav::Form3;
-}
-
-void TestForm3::cleanup()
-{
-    delete m_form;
-    const tavtest::Leftovers left = tavtest::takeLeftovers(m_boxes);
-    m_prefix.reset();
-    tavtest::verifyNothingLeft(left);
 }
 
 QStringList TestForm3::shown() const
@@ -190,7 +168,7 @@ void TestForm3::enterPanel(const QString &panel)
 
 void TestForm3::writePublicListing(const QByteArray &bytes) const
 {
-    m_prefix->serveListing(TempPrefix::Listing::Public, bytes);
+    prefix->serveListing(TempPrefix::Listing::Public, bytes);
 }
 
 // The folder panel on winFolder with the name ORV, ready for "Confirme cópia".
@@ -355,7 +333,7 @@ void TestForm3::panels()
     control<QLineEdit>(QStringLiteral("Text1"))->setText(QStringLiteral("ORV"));
     enterPanel(from);
     if (okBoxes > 0)
-        m_boxes->expectOk(okBoxes);
+        boxes->expectOk(okBoxes);
 
     if (action == u"Command8")
         m_form->Command8Click();
@@ -377,7 +355,7 @@ void TestForm3::panels()
         control<win::ListBox>(QStringLiteral("List2"))->activateRow(0);
 
     QCOMPARE(shown(), panelSet(to));
-    QCOMPARE(m_boxes->pending(), 0);
+    QCOMPARE(boxes->pending(), 0);
     if (!starts.isEmpty()) {
         // The tool runs beside the window; its record arrives when it has started.
         const auto started = [&] {
@@ -430,13 +408,13 @@ void TestForm3::blankName()
     QFETCH(QString, name);
     m_form->Command8Click();
     control<QLineEdit>(QStringLiteral("Text1"))->setText(name);
-    m_boxes->expectOk();
+    boxes->expectOk();
     m_form->Command3Click();
 
-    QCOMPARE(m_boxes->boxes().size(), 1);
-    QCOMPARE(m_boxes->boxes().at(0).text, QStringLiteral("Digite um nome para o arquivo de cópia de chave"));
-    QCOMPARE(m_boxes->boxes().at(0).style, 0);
-    QCOMPARE(m_boxes->boxes().at(0).title, QString());
+    QCOMPARE(boxes->boxes().size(), 1);
+    QCOMPARE(boxes->boxes().at(0).text, QStringLiteral("Digite um nome para o arquivo de cópia de chave"));
+    QCOMPARE(boxes->boxes().at(0).style, 0);
+    QCOMPARE(boxes->boxes().at(0).title, QString());
     QCOMPARE(shown(), panelSet(QStringLiteral("name")));
 }
 
@@ -482,7 +460,7 @@ void TestForm3::exportOutcome()
     if (!written)
         qputenv("FAKEPGP_EXPORT", "0");
     copyFromFolder(QStringLiteral("C:\\CHAVES"));
-    m_boxes->expectOk(2);
+    boxes->expectOk(2);
     m_form->Command2Click();
 
     const QList<tavtest::ToolCall> c = calls();
@@ -490,24 +468,24 @@ void TestForm3::exportOutcome()
     QCOMPARE(c.at(0).args, QStringList({QStringLiteral("-kxa"), SignKey, QStringLiteral("C:\\CHAVES\\ORV")}));
     QCOMPARE(c.at(0).mode, QStringLiteral("hidden"));
 
-    QCOMPARE(m_boxes->texts(), QStringList({QStringLiteral("Vou copiar a chave: ") + SignKey +
-                                                QStringLiteral(" criando o arquivo C:\\CHAVES\\ORV.asc"),
-                                            written ? QStringLiteral("Copia  C:\\CHAVES\\ORV.asc  foi gerada")
-                                                    : QStringLiteral("COPIA AINDA NAO FOI GERADA")}));
-    for (const tavtest::Box &box : m_boxes->boxes()) {
+    QCOMPARE(boxes->texts(), QStringList({QStringLiteral("Vou copiar a chave: ") + SignKey +
+                                              QStringLiteral(" criando o arquivo C:\\CHAVES\\ORV.asc"),
+                                          written ? QStringLiteral("Copia  C:\\CHAVES\\ORV.asc  foi gerada")
+                                                  : QStringLiteral("COPIA AINDA NAO FOI GERADA")}));
+    for (const tavtest::Box &box : boxes->boxes()) {
         QCOMPARE(box.style, 0);
         QCOMPARE(box.title, QString());
     }
-    QCOMPARE(m_prefix->exists(QStringLiteral("C:\\CHAVES\\ORV.asc")), written);
+    QCOMPARE(prefix->exists(QStringLiteral("C:\\CHAVES\\ORV.asc")), written);
     QCOMPARE(shown(), QStringList());
     QCOMPARE(control<QLineEdit>(QStringLiteral("Text1"))->text(), QStringLiteral("ORV"));
 }
 
 void TestForm3::exportAtDriveRoot()
 {
-    const QString stick = m_prefix->root() + QStringLiteral("/stick");
+    const QString stick = prefix->root() + QStringLiteral("/stick");
     QVERIFY(QDir().mkpath(stick));
-    m_prefix->addDrive(u'x', stick);
+    prefix->addDrive(u'x', stick);
 
     control<QLineEdit>(QStringLiteral("Text1"))->setText(QStringLiteral("  ORV  "));
     m_form->Command8Click();
@@ -516,7 +494,7 @@ void TestForm3::exportAtDriveRoot()
     control<win::DriveList>(QStringLiteral("Drive1"))->setDrive(u'x');
     QCOMPARE(control<win::DirList>(QStringLiteral("Dir1"))->path(), QStringLiteral("X:\\"));
 
-    m_boxes->expectOk(2);
+    boxes->expectOk(2);
     m_form->Command2Click();
     QCOMPARE(tav::app().PathSep, QString());
 
@@ -524,9 +502,9 @@ void TestForm3::exportAtDriveRoot()
     QCOMPARE(c.size(), 1);
     QCOMPARE(c.at(0).args, QStringList({QStringLiteral("-kxa"), SignKey, QStringLiteral("X:\\ORV")}));
     QVERIFY(QFile::exists(stick + QStringLiteral("/ORV.asc")));
-    QCOMPARE(m_boxes->texts(), QStringList({QStringLiteral("Vou copiar a chave: ") + SignKey +
-                                                QStringLiteral(" criando o arquivo X:\\ORV.asc"),
-                                            QStringLiteral("Copia  X:\\ORV.asc  foi gerada")}));
+    QCOMPARE(boxes->texts(), QStringList({QStringLiteral("Vou copiar a chave: ") + SignKey +
+                                              QStringLiteral(" criando o arquivo X:\\ORV.asc"),
+                                          QStringLiteral("Copia  X:\\ORV.asc  foi gerada")}));
 }
 
 void TestForm3::existingCopy_data()
@@ -553,49 +531,48 @@ void TestForm3::existingCopy()
 
     if (!toolWrites)
         qputenv("FAKEPGP_EXPORT", "0");
-    m_prefix->write(QStringLiteral("C:\\CHAVES\\ORV.asc"), "antiga\r\n");
+    prefix->write(QStringLiteral("C:\\CHAVES\\ORV.asc"), "antiga\r\n");
     copyFromFolder(QStringLiteral("C:\\CHAVES"));
-    m_boxes->expect(answer);
+    boxes->expect(answer);
     if (!outcome.isEmpty())
-        m_boxes->expectOk(2);
+        boxes->expectOk(2);
     m_form->Command2Click();
 
-    const QList<tavtest::Box> &boxes = m_boxes->boxes();
-    QVERIFY(!boxes.isEmpty());
-    QCOMPARE(boxes.at(0).text, QStringLiteral("Já existe a cópia C:\\CHAVES\\ORV.asc SOBREPÕE ? "));
-    QCOMPARE(boxes.at(0).style, 4);
-    QCOMPARE(boxes.at(0).title, QStringLiteral("Já existe arquivo. SOBREPÕE?"));
+    const QList<tavtest::Box> &shownBoxes = boxes->boxes();
+    QVERIFY(!shownBoxes.isEmpty());
+    QCOMPARE(shownBoxes.at(0).text, QStringLiteral("Já existe a cópia C:\\CHAVES\\ORV.asc SOBREPÕE ? "));
+    QCOMPARE(shownBoxes.at(0).style, 4);
+    QCOMPARE(shownBoxes.at(0).title, QStringLiteral("Já existe arquivo. SOBREPÕE?"));
     if (outcome.isEmpty()) {
-        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(shownBoxes.size(), 1);
         QVERIFY(calls().isEmpty());
     } else {
-        QCOMPARE(boxes.size(), 3);
-        QCOMPARE(boxes.at(2).text, outcome);
+        QCOMPARE(shownBoxes.size(), 3);
+        QCOMPARE(shownBoxes.at(2).text, outcome);
         QCOMPARE(calls().size(), 1);
     }
     if (content.isEmpty())
-        QVERIFY(!m_prefix->exists(QStringLiteral("C:\\CHAVES\\ORV.asc")));
+        QVERIFY(!prefix->exists(QStringLiteral("C:\\CHAVES\\ORV.asc")));
     else
-        QVERIFY(m_prefix->read(QStringLiteral("C:\\CHAVES\\ORV.asc")).startsWith(content));
+        QVERIFY(prefix->read(QStringLiteral("C:\\CHAVES\\ORV.asc")).startsWith(content));
     QCOMPARE(shown(), QStringList());
 }
 
 void TestForm3::readOnlyCopy()
 {
     const QString copy = QStringLiteral("C:\\CHAVES\\ORV.asc");
-    m_prefix->write(copy, "antiga\r\n");
+    prefix->write(copy, "antiga\r\n");
     QVERIFY(win::fs::setAttributes(copy, win::fs::ReadOnly));
     copyFromFolder(QStringLiteral("C:\\CHAVES"));
-    m_boxes->expectYes();
-    m_boxes->expectOk();
+    boxes->expectYes();
+    boxes->expectOk();
     m_form->Command2Click();
 
-    QCOMPARE(m_boxes->boxes().size(), 2);
-    QVERIFY2(
-        m_boxes->boxes().at(1).text.startsWith(QStringLiteral("Não foi possível apagar a cópia ") + copy),
-        qPrintable(m_boxes->boxes().at(1).text));
+    QCOMPARE(boxes->boxes().size(), 2);
+    QVERIFY2(boxes->boxes().at(1).text.startsWith(QStringLiteral("Não foi possível apagar a cópia ") + copy),
+             qPrintable(boxes->boxes().at(1).text));
     QVERIFY(calls().isEmpty());
-    QCOMPARE(m_prefix->read(copy), QByteArray("antiga\r\n"));
+    QCOMPARE(prefix->read(copy), QByteArray("antiga\r\n"));
     QCOMPARE(shown(), QStringList());
 
     // The window goes on working.
@@ -615,22 +592,22 @@ void TestForm3::noSigningKey()
 {
     QFETCH(QByteArray, chaveorv);
     if (chaveorv == "-")
-        QVERIFY(QFile::remove(m_prefix->host(QStringLiteral("c:\\tavelin\\chaveorv"))));
+        QVERIFY(QFile::remove(prefix->host(QStringLiteral("c:\\tavelin\\chaveorv"))));
     else
-        m_prefix->write(QStringLiteral("c:\\tavelin\\chaveorv"), chaveorv);
+        prefix->write(QStringLiteral("c:\\tavelin\\chaveorv"), chaveorv);
     // An old copy that must neither be questioned nor deleted.
-    m_prefix->write(QStringLiteral("C:\\CHAVES\\ORV.asc"), "antiga\r\n");
+    prefix->write(QStringLiteral("C:\\CHAVES\\ORV.asc"), "antiga\r\n");
 
     copyFromFolder(QStringLiteral("C:\\CHAVES"));
-    m_boxes->expectOk();
+    boxes->expectOk();
     m_form->Command2Click();
 
-    QCOMPARE(m_boxes->boxes().size(), 1);
-    QVERIFY2(m_boxes->boxes().at(0).text.contains(QStringLiteral("c:\\tavelin\\chaveorv")),
-             qPrintable(m_boxes->boxes().at(0).text));
-    QCOMPARE(m_boxes->boxes().at(0).style, 0);
+    QCOMPARE(boxes->boxes().size(), 1);
+    QVERIFY2(boxes->boxes().at(0).text.contains(QStringLiteral("c:\\tavelin\\chaveorv")),
+             qPrintable(boxes->boxes().at(0).text));
+    QCOMPARE(boxes->boxes().at(0).style, 0);
     QVERIFY(calls().isEmpty());
-    QCOMPARE(m_prefix->read(QStringLiteral("C:\\CHAVES\\ORV.asc")), QByteArray("antiga\r\n"));
+    QCOMPARE(prefix->read(QStringLiteral("C:\\CHAVES\\ORV.asc")), QByteArray("antiga\r\n"));
     QCOMPARE(shown(), QStringList());
 }
 
@@ -639,15 +616,15 @@ void TestForm3::hangingExportIsBounded()
     qputenv("FAKEPGP_HANG", "120");
     m_form->setExportTimeoutMs(300);
     copyFromFolder(QStringLiteral("C:\\CHAVES"));
-    m_boxes->expectOk(2);
+    boxes->expectOk(2);
     m_form->Command2Click();
 
     QCOMPARE(calls().size(), 1);
     // The classic message first, then why: the tool did not finish in time.
-    QCOMPARE(m_boxes->texts().value(1),
+    QCOMPARE(boxes->texts().value(1),
              QStringLiteral("COPIA AINDA NAO FOI GERADA\n\nO programa de criptografia "
                             "não terminou em 1 segundo e foi encerrado."));
-    QVERIFY(!m_prefix->exists(QStringLiteral("C:\\CHAVES\\ORV.asc")));
+    QVERIFY(!prefix->exists(QStringLiteral("C:\\CHAVES\\ORV.asc")));
     QCOMPARE(shown(), QStringList());
 }
 
@@ -689,11 +666,11 @@ void TestForm3::keyAdd()
     QFETCH(QString, file);
     QFETCH(QString, expectedPath);
 
-    const QString stick = m_prefix->root() + QStringLiteral("/stick");
+    const QString stick = prefix->root() + QStringLiteral("/stick");
     QVERIFY(QDir().mkpath(stick));
-    QFile::copy(m_prefix->host(QStringLiteral("C:\\CHAVES\\PARC.asc")), stick + QStringLiteral("/PARC.asc"));
-    QFile::copy(m_prefix->host(QStringLiteral("C:\\CHAVES\\PARC.asc")), stick + u'/' + file);
-    m_prefix->addDrive(u'x', stick);
+    QFile::copy(prefix->host(QStringLiteral("C:\\CHAVES\\PARC.asc")), stick + QStringLiteral("/PARC.asc"));
+    QFile::copy(prefix->host(QStringLiteral("C:\\CHAVES\\PARC.asc")), stick + u'/' + file);
+    prefix->addDrive(u'x', stick);
 
     auto *dir1 = control<win::DirList>(QStringLiteral("Dir1"));
     auto *file1 = control<win::FileList>(QStringLiteral("File1"));
@@ -751,19 +728,19 @@ void TestForm3::keyCopyFolderMissing()
     auto *dir1 = control<win::DirList>(QStringLiteral("Dir1"));
     auto *file1 = control<win::FileList>(QStringLiteral("File1"));
     if (shownBefore) {
-        m_prefix->write(keyCopyFolder + QStringLiteral("velha.asc"), "x");
+        prefix->write(keyCopyFolder + QStringLiteral("velha.asc"), "x");
         QVERIFY(dir1->setPath(keyCopyFolder));
         QVERIFY(file1->files().contains(QStringLiteral("velha.asc")));
     }
     if (!removed.isEmpty())
-        QVERIFY(QDir(m_prefix->host(removed)).removeRecursively());
+        QVERIFY(QDir(prefix->host(removed)).removeRecursively());
     tav::app().KeyCopyFolder = keyCopyFolder;
 
-    m_boxes->expectOk();
+    boxes->expectOk();
     m_form->Command9Click();
 
-    QCOMPARE(m_boxes->texts(), QStringList{message});
-    QCOMPARE(m_boxes->boxes().at(0).style, 0);
+    QCOMPARE(boxes->texts(), QStringList{message});
+    QCOMPARE(boxes->boxes().at(0).style, 0);
     // The lists stand on a folder that exists, and say what is in it.
     QCOMPARE(dir1->path(), listed);
     QCOMPARE(file1->path(), listed);
@@ -773,14 +750,14 @@ void TestForm3::keyCopyFolderMissing()
 
 void TestForm3::unreadableDrive()
 {
-    m_prefix->addDrive(u'q', m_prefix->root() + QStringLiteral("/not-there"));
+    prefix->addDrive(u'q', prefix->root() + QStringLiteral("/not-there"));
     m_form->Command9Click();
     auto *drive1 = control<win::DriveList>(QStringLiteral("Drive1"));
     drive1->setDrive(u'q');
     // Silently back to the drive the directory list stands on.
     QCOMPARE(drive1->drive(), QChar(u'c'));
     QCOMPARE(control<win::DirList>(QStringLiteral("Dir1"))->path(), QStringLiteral("C:\\CHAVES"));
-    QVERIFY(m_boxes->boxes().isEmpty());
+    QVERIFY(boxes->boxes().isEmpty());
     QCOMPARE(shown(), panelSet(QStringLiteral("keyfile")));
 }
 
@@ -841,19 +818,18 @@ void TestForm3::listingWithoutPublicKeys()
 
 void TestForm3::missingListing()
 {
-    QVERIFY(QFile::remove(m_prefix->host(QStringLiteral("c:\\tavelin\\atualiza.bat"))));
-    QVERIFY(!m_prefix->exists(QStringLiteral("c:\\tavelin\\chaves")));
-    m_boxes->expectOk(2);
+    QVERIFY(QFile::remove(prefix->host(QStringLiteral("c:\\tavelin\\atualiza.bat"))));
+    QVERIFY(!prefix->exists(QStringLiteral("c:\\tavelin\\chaves")));
+    boxes->expectOk(2);
     m_form->Command11Click();
 
     // The failure was reported, the list is empty, and the window goes on working.
-    QVERIFY(!m_boxes->boxes().isEmpty());
-    QVERIFY(m_boxes->texts().join(u'\n').contains(QStringLiteral("chaves")));
+    QVERIFY(!boxes->boxes().isEmpty());
+    QVERIFY(boxes->texts().join(u'\n').contains(QStringLiteral("chaves")));
     QCOMPARE(shown(), panelSet(QStringLiteral("keylist")));
     QCOMPARE(control<win::ListBox>(QStringLiteral("List2"))->count(), 0);
     m_form->Command9Click();
     QCOMPARE(shown(), panelSet(QStringLiteral("keyfile")));
-    m_boxes->clear();
 }
 
 void TestForm3::failedListing_data()
@@ -880,15 +856,15 @@ void TestForm3::failedListing()
     QFETCH(QString, message);
 
     // A listing of an earlier run, which the list must never show again.
-    m_prefix->write(QStringLiteral("c:\\tavelin\\chaves"), keyLine("pub", QStringLiteral("Velha <v@x>")));
+    prefix->write(QStringLiteral("c:\\tavelin\\chaves"), keyLine("pub", QStringLiteral("Velha <v@x>")));
     if (script.isEmpty())
         qputenv("FAKEPGP_EXIT", "1");
     else
-        m_prefix->write(QStringLiteral("c:\\tavelin\\atualiza.bat"), script);
-    m_boxes->expectOk();
+        prefix->write(QStringLiteral("c:\\tavelin\\atualiza.bat"), script);
+    boxes->expectOk();
     m_form->Command11Click();
 
-    QCOMPARE(m_boxes->texts(), QStringList{message});
+    QCOMPARE(boxes->texts(), QStringList{message});
     QCOMPARE(shown(), panelSet(QStringLiteral("keylist")));
     QCOMPARE(control<win::ListBox>(QStringLiteral("List2"))->count(), 0);
 }
@@ -952,7 +928,7 @@ void TestForm3::keyboardFocusAfterEachStep()
     QVERIFY2(focusIs("Dir1"), qPrintable(QApplication::focusWidget()->objectName()));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QVERIFY(focusIs("Command2"));
-    m_boxes->expectOk(2);
+    boxes->expectOk(2);
     enter(); // "Confirme cópia"
     QVERIFY2(focusIs("Command8"), qPrintable(QApplication::focusWidget()->objectName()));
     QCOMPARE(calls().size(), 1);

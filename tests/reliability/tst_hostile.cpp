@@ -15,10 +15,11 @@
 #include "state/folderdefaults.h"
 #include "tests/support/controls.h"
 #include "tests/support/fakepgplog.h"
-#include "tests/support/leftovers.h"
+#include "tests/support/keylisting.h"
 #include "tests/support/menufixture.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/tempprefix.h"
+#include "tests/support/windowtest.h"
 #include "viewer/form4.h"
 
 #include <QApplication>
@@ -64,11 +65,6 @@ bool anyMarker(const QString &root)
             return true;
     }
     return QFileInfo::exists(kProbe) || QFileInfo::exists(QDir::currentPath() + u"/M"_s);
-}
-
-QByteArray listingLine(const char *kind, const QString &userId)
-{
-    return QByteArray(kind) + "  3072/0DBF906D 2026/12/16 " + win::toCp1252(userId) + "\r\n";
 }
 
 // A host file whose name no Windows path can hold (<>:"|?*, a control character) is not
@@ -123,13 +119,11 @@ using Menu = tavtest::MenuHarness;
 
 } // namespace
 
-class TestHostileNames : public QObject
+class TestHostileNames : public tavtest::WindowTest
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init();
-    void cleanup();
     void decryption_data() { shortNames(); }
     void decryption();
     void decryptionRefusesLongNames_data();
@@ -153,47 +147,41 @@ private Q_SLOTS:
     void viewerDefault();
 
 private:
-    QList<tavtest::ToolCall> calls() const { return tavtest::readToolCalls(m_prefix->logPath()); }
+    void prepare() override;
+    void closeWindows() override;
+    QList<tavtest::ToolCall> calls() const { return tavtest::readToolCalls(prefix->logPath()); }
     void setListing(const QByteArray &pub, const QByteArray &sec = {});
 
     std::unique_ptr<QTemporaryDir> m_cwd;
-    std::unique_ptr<TempPrefix> m_prefix;
-    std::unique_ptr<tavtest::ScriptedMessages> m_boxes;
     QSet<QString> m_before;
 };
 
-void TestHostileNames::init()
+// The tests run in a folder of their own, where a name run as a command would leave its mark.
+void TestHostileNames::prepare()
 {
     m_cwd = std::make_unique<QTemporaryDir>();
     QDir::setCurrent(m_cwd->path());
     QFile::remove(kProbe);
-    m_prefix = std::make_unique<TempPrefix>(true);
-    m_prefix->installFakePgp();
-    m_prefix->useFakeTerminal();
     for (const char *folder : {"C:\\CRIPTO", "C:\\PLANO", "C:\\CHAVES"})
-        m_prefix->makeFolder(QString::fromLatin1(folder));
+        prefix->makeFolder(QString::fromLatin1(folder));
     tav::app().CryptFolder = u"C:\\CRIPTO\\"_s;
     tav::app().PlainFolder = u"C:\\PLANO\\"_s;
     tav::app().KeyCopyFolder = u"C:\\CHAVES\\"_s;
-    m_boxes = std::make_unique<tavtest::ScriptedMessages>();
 }
 
-void TestHostileNames::cleanup()
+void TestHostileNames::closeWindows()
 {
-    const tavtest::Leftovers left = tavtest::takeLeftovers(m_boxes);
-    const bool marker = anyMarker(m_prefix->root());
-    m_prefix.reset();
+    const bool marker = anyMarker(prefix->root());
     QDir::setCurrent(QDir::tempPath());
     m_cwd.reset();
     QVERIFY2(!marker, "a name was run as a command");
-    tavtest::verifyNothingLeft(left);
 }
 
 void TestHostileNames::setListing(const QByteArray &pub, const QByteArray &sec)
 {
     const QByteArray head = "Key ring: 'c:/tavelin/pubring.pgp'\r\nType Bits/KeyID    Date       User ID\r\n";
-    m_prefix->serveListing(TempPrefix::Listing::Public, head + pub);
-    m_prefix->serveListing(TempPrefix::Listing::Secret, head + sec);
+    prefix->serveListing(TempPrefix::Listing::Public, head + pub);
+    prefix->serveListing(TempPrefix::Listing::Secret, head + sec);
 }
 
 // ---- Form2, the decryption
@@ -203,10 +191,10 @@ void TestHostileNames::decryption()
     QFETCH(QString, base);
     const QString name = base + u".pgp"_s;
     const QString plainName = base + u".doc"_s;
-    m_prefix->write(u"C:\\CRIPTO\\"_s + name, "cifrado");
+    prefix->write(u"C:\\CRIPTO\\"_s + name, "cifrado");
     qputenv("FAKEPGP_PLAIN_NAME", plainName.toUtf8());
     qputenv("FAKEPGP_PLAIN_CONTENT", "claro");
-    const QSet<QString> before = filesUnder(m_prefix->root());
+    const QSet<QString> before = filesUnder(prefix->root());
     if (windowsCannotHold(name)) {
         tav::Form2 form;
         checkNotOffered(tavtest::control<win::FileList>(&form, u"File1"_s), name);
@@ -214,7 +202,7 @@ void TestHostileNames::decryption()
         return;
     }
 
-    m_boxes->expectOk();
+    boxes->expectOk();
     {
         tav::Form2 form;
         auto *file1 = tavtest::control<win::FileList>(&form, u"File1"_s);
@@ -223,14 +211,14 @@ void TestHostileNames::decryption()
         QVERIFY(file1->activateFile(name));
         QCOMPARE(form.DecryptedName, plainName);
     }
-    QCOMPARE(m_boxes->texts(), QStringList{u"Vou verificar se o arquivo já existe decriptografado"_s});
+    QCOMPARE(boxes->texts(), QStringList{u"Vou verificar se o arquivo já existe decriptografado"_s});
     const auto c = calls();
     QCOMPARE(c.size(), 1);
     QCOMPARE(c[0].args, QStringList({u"-p"_s, u"c:\\tavelin\\trab\\"_s + name}));
-    QCOMPARE(c[0].cwd, m_prefix->host(u"c:\\tavelin\\trab"_s));
-    QCOMPARE(m_prefix->read(u"C:\\PLANO\\"_s + plainName), QByteArray("claro"));
+    QCOMPARE(c[0].cwd, prefix->host(u"c:\\tavelin\\trab"_s));
+    QCOMPARE(prefix->read(u"C:\\PLANO\\"_s + plainName), QByteArray("claro"));
     // New files: the plain one in the work folder and its copy in the plain-files folder.
-    const QSet<QString> added = filesUnder(m_prefix->root()) - before;
+    const QSet<QString> added = filesUnder(prefix->root()) - before;
     QCOMPARE(added, QSet<QString>({u"drive_c/PLANO/"_s + plainName, u"drive_c/tavelin/trab/"_s + plainName,
                                    u"fakepgp.log"_s}));
 }
@@ -247,15 +235,15 @@ void TestHostileNames::decryptionRefusesLongNames()
 {
     QFETCH(QString, name);
     QCOMPARE(QFile::encodeName(name).size() <= 255, true);
-    m_prefix->write(u"C:\\CRIPTO\\"_s + name, "cifrado");
-    m_boxes->expectOk();
+    prefix->write(u"C:\\CRIPTO\\"_s + name, "cifrado");
+    boxes->expectOk();
     {
         tav::Form2 form;
         auto *file1 = tavtest::control<win::FileList>(&form, u"File1"_s);
         file1->refresh();
         QVERIFY(file1->activateFile(name));
     }
-    QCOMPARE(m_boxes->texts(),
+    QCOMPARE(boxes->texts(),
              QStringList{name + u" --> O arquivo selecionado tem mais de 8 caracters antes da extensão."_s});
     QVERIFY(calls().isEmpty());
 }
@@ -267,12 +255,12 @@ void TestHostileNames::decryptionCaseTwins()
     // Written by host path: through the drive map the second name would reach the first file.
     for (const auto &[name, bytes] : {std::pair{u"carta.pgp"_s, QByteArray("minuscula")},
                                       std::pair{u"CARTA.PGP"_s, QByteArray("MAIUSCULA")}}) {
-        QFile f(m_prefix->root() + u"/drive_c/CRIPTO/"_s + name);
+        QFile f(prefix->root() + u"/drive_c/CRIPTO/"_s + name);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     }
     qputenv("FAKEPGP_PLAIN_NAME", "carta.doc");
-    m_boxes->expectOk();
+    boxes->expectOk();
     QString listed;
     {
         tav::Form2 form;
@@ -291,11 +279,11 @@ void TestHostileNames::decryptionCaseTwins()
     QCOMPARE(calls().value(0).args, QStringList({u"-p"_s, u"c:\\tavelin\\trab\\"_s + listed}));
     for (const auto &[name, bytes] : {std::pair{u"carta.pgp"_s, QByteArray("minuscula")},
                                       std::pair{u"CARTA.PGP"_s, QByteArray("MAIUSCULA")}}) {
-        QFile f(m_prefix->root() + u"/drive_c/CRIPTO/"_s + name);
+        QFile f(prefix->root() + u"/drive_c/CRIPTO/"_s + name);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), bytes);
     }
-    QCOMPARE(m_boxes->texts(), QStringList{u"Vou verificar se o arquivo já existe decriptografado"_s});
+    QCOMPARE(boxes->texts(), QStringList{u"Vou verificar se o arquivo já existe decriptografado"_s});
 }
 
 // ---- Form1, the encryption
@@ -305,11 +293,11 @@ void TestHostileNames::encryption()
     QFETCH(QString, base);
     const QString id = u"Ana Souza <ana@x.com.br>"_s;
     const QString partner = u"Parceiro <p@y.com>"_s;
-    setListing(listingLine("pub", id) + listingLine("pub", partner));
-    m_prefix->write(u"c:\\tavelin\\chaveorv"_s, win::toCp1252(id) + "\r\n");
-    m_prefix->write(u"c:\\tavelin\\chavedet"_s, win::toCp1252(partner) + "\r\n");
+    setListing(tavtest::keyLine("pub", id) + tavtest::keyLine("pub", partner));
+    prefix->write(u"c:\\tavelin\\chaveorv"_s, win::toCp1252(id) + "\r\n");
+    prefix->write(u"c:\\tavelin\\chavedet"_s, win::toCp1252(partner) + "\r\n");
     const QString name = base + u".doc"_s;
-    m_prefix->write(u"C:\\PLANO\\"_s + name, "documento");
+    prefix->write(u"C:\\PLANO\\"_s + name, "documento");
     if (windowsCannotHold(name)) {
         Menu menu;
         menu.enc.Command1Click();
@@ -318,7 +306,7 @@ void TestHostileNames::encryption()
         return;
     }
 
-    m_boxes->expectYes();
+    boxes->expectYes();
     {
         Menu menu;
         menu.enc.Command1Click();
@@ -337,18 +325,18 @@ void TestHostileNames::encryptionUserIds()
 {
     QFETCH(QString, userId);
     const QString partner = u"Parceiro <p@y.com>"_s;
-    setListing(listingLine("pub", userId) + listingLine("pub", partner));
-    m_prefix->write(u"c:\\tavelin\\chaveorv"_s, win::toCp1252(userId) + "\r\n");
-    m_prefix->write(u"c:\\tavelin\\chavedet"_s, win::toCp1252(partner) + "\r\n");
-    m_prefix->write(u"C:\\PLANO\\carta.doc"_s, "documento");
-    m_boxes->expectYes();
+    setListing(tavtest::keyLine("pub", userId) + tavtest::keyLine("pub", partner));
+    prefix->write(u"c:\\tavelin\\chaveorv"_s, win::toCp1252(userId) + "\r\n");
+    prefix->write(u"c:\\tavelin\\chavedet"_s, win::toCp1252(partner) + "\r\n");
+    prefix->write(u"C:\\PLANO\\carta.doc"_s, "documento");
+    boxes->expectYes();
     {
         Menu menu;
         menu.enc.Command1Click();
         QVERIFY(menu.c.File1->activateFile(u"carta.doc"_s));
         menu.enc.Command3Click();
     }
-    QCOMPARE(m_boxes->texts().value(0), u"carta.doc - \""_s + userId + u"\" ---> \""_s + partner + u'"');
+    QCOMPARE(boxes->texts().value(0), u"carta.doc - \""_s + userId + u"\" ---> \""_s + partner + u'"');
     QTRY_COMPARE(calls().size(), 2);
     QCOMPARE(calls()[1].args, QStringList({u"-es"_s, u"C:\\PLANO\\carta.doc"_s, partner, u"-u"_s, userId,
                                            u"-o"_s, u"C:\\CRIPTO\\carta.pgp"_s}));
@@ -358,15 +346,15 @@ void TestHostileNames::encryptionUserIds()
 void TestHostileNames::keyPick()
 {
     QFETCH(QString, userId);
-    setListing(listingLine("pub", userId), listingLine("sec", userId));
-    m_boxes->expectOk();
+    setListing(tavtest::keyLine("pub", userId), tavtest::keyLine("sec", userId));
+    boxes->expectOk();
     {
         Menu menu;
         menu.keys.Command5Click();
         QCOMPARE(menu.c.List1->entries(), QStringList{userId});
         menu.c.List1->activateRow(0);
     }
-    QCOMPARE(m_prefix->read(u"c:\\tavelin\\chaveorv"_s), win::toCp1252(userId) + "\r\n");
+    QCOMPARE(prefix->read(u"c:\\tavelin\\chaveorv"_s), win::toCp1252(userId) + "\r\n");
     QCOMPARE(calls().value(0).args, QStringList{u"-kvs"_s});
 }
 
@@ -388,9 +376,9 @@ void TestHostileNames::keyExport()
 {
     QFETCH(QString, name);
     const QString id = u"O'Neil \"Aspas\"; $(touch M) <q@x.com>"_s;
-    m_prefix->write(u"c:\\tavelin\\chaveorv"_s, win::toCp1252(id) + "\r\n");
-    const QSet<QString> before = filesUnder(m_prefix->root());
-    m_boxes->expectOk(2);
+    prefix->write(u"c:\\tavelin\\chaveorv"_s, win::toCp1252(id) + "\r\n");
+    const QSet<QString> before = filesUnder(prefix->root());
+    boxes->expectOk(2);
     {
         tav::Form3 form;
         tavtest::control<QLineEdit>(&form, u"Text1"_s)->setText(name);
@@ -401,8 +389,8 @@ void TestHostileNames::keyExport()
     }
     const QString base = u"C:\\CHAVES\\"_s + name;
     QCOMPARE(calls().value(0).args, QStringList({u"-kxa"_s, id, base}));
-    QCOMPARE(m_boxes->texts().value(1), u"Copia  "_s + base + u".asc  foi gerada"_s);
-    QCOMPARE(filesUnder(m_prefix->root()) - before,
+    QCOMPARE(boxes->texts().value(1), u"Copia  "_s + base + u".asc  foi gerada"_s);
+    QCOMPARE(filesUnder(prefix->root()) - before,
              QSet<QString>({u"drive_c/CHAVES/"_s + name + u".asc"_s, u"fakepgp.log"_s}));
 }
 
@@ -410,7 +398,7 @@ void TestHostileNames::keyAdd()
 {
     QFETCH(QString, base);
     const QString name = base + u".asc"_s;
-    m_prefix->write(u"C:\\CHAVES\\"_s + name, "-----BEGIN PGP PUBLIC KEY BLOCK-----\r\n");
+    prefix->write(u"C:\\CHAVES\\"_s + name, "-----BEGIN PGP PUBLIC KEY BLOCK-----\r\n");
     {
         tav::Form3 form;
         form.Command9Click();
@@ -431,7 +419,7 @@ void TestHostileNames::keyAdd()
 void TestHostileNames::keyRemoval()
 {
     QFETCH(QString, userId);
-    setListing(listingLine("pub", userId));
+    setListing(tavtest::keyLine("pub", userId));
     {
         tav::Form3 form;
         form.Command11Click();
@@ -462,17 +450,17 @@ void TestHostileNames::viewerDelete()
 {
     QFETCH(QString, name);
     for (const QString &other : {u"carta.pgp"_s, u"a.pgp"_s, u"b.pgp"_s})
-        m_prefix->write(u"C:\\CRIPTO\\"_s + other, "outro");
-    m_prefix->write(u"C:\\CRIPTO\\"_s + name, "este");
+        prefix->write(u"C:\\CRIPTO\\"_s + other, "outro");
+    prefix->write(u"C:\\CRIPTO\\"_s + name, "este");
     if (windowsCannotHold(name)) {
         tav::Form4 form;
         form.openFromMenu();
         checkNotOffered(tavtest::control<win::FileList>(&form, u"File1"_s), name);
         form.hide();
-        QVERIFY(QFileInfo::exists(m_prefix->host(u"C:\\CRIPTO\\"_s + name)));
+        QVERIFY(QFileInfo::exists(prefix->host(u"C:\\CRIPTO\\"_s + name)));
         return;
     }
-    m_boxes->expectYes();
+    boxes->expectYes();
     {
         tav::Form4 form;
         form.openFromMenu();
@@ -483,8 +471,8 @@ void TestHostileNames::viewerDelete()
         form.Command4Click();
         form.hide();
     }
-    QCOMPARE(m_boxes->texts(), QStringList{u"Voce quer DELETAR o arquivo: C:\\CRIPTO\\"_s + name});
-    QCOMPARE(QDir(m_prefix->host(u"C:\\CRIPTO"_s)).entryList(QDir::Files, QDir::Name),
+    QCOMPARE(boxes->texts(), QStringList{u"Voce quer DELETAR o arquivo: C:\\CRIPTO\\"_s + name});
+    QCOMPARE(QDir(prefix->host(u"C:\\CRIPTO"_s)).entryList(QDir::Files, QDir::Name),
              QStringList({u"a.pgp"_s, u"b.pgp"_s, u"carta.pgp"_s}));
 }
 
@@ -503,10 +491,10 @@ void TestHostileNames::viewerDefault_data()
 void TestHostileNames::viewerDefault()
 {
     QFETCH(QString, folder);
-    m_prefix->write(u"c:\\tavelin\\diretori"_s, "\"cripto  C:\\CRIPTO\"\r\n\"decrip  C:\\PLANO\"\r\n");
-    m_prefix->makeFolder(u"C:\\"_s + folder);
+    prefix->write(u"c:\\tavelin\\diretori"_s, "\"cripto  C:\\CRIPTO\"\r\n\"decrip  C:\\PLANO\"\r\n");
+    prefix->makeFolder(u"C:\\"_s + folder);
     const QString winFolder = u"C:\\"_s + folder;
-    m_boxes->expectOk();
+    boxes->expectOk();
     {
         tav::Form4 form;
         form.openFromMenu();
@@ -514,7 +502,7 @@ void TestHostileNames::viewerDefault()
         form.Command6Click();
         form.hide();
     }
-    QCOMPARE(m_boxes->texts(), QStringList{u"Quando reiniciar o TAVELIN o default será: "_s + winFolder});
+    QCOMPARE(boxes->texts(), QStringList{u"Quando reiniciar o TAVELIN o default será: "_s + winFolder});
     QCOMPARE(tav::app().CryptFolder, winFolder + u'\\');
     tav::app().CryptFolder.clear();
     QVERIFY(tav::LoadFolderDefaults());

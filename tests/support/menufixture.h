@@ -8,9 +8,10 @@
 #include "platform/paths/winfs.h"
 #include "tests/support/controls.h"
 #include "tests/support/files.h"
-#include "tests/support/leftovers.h"
+#include "tests/support/keylisting.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/tempprefix.h"
+#include "tests/support/windowtest.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -46,18 +47,6 @@ struct MenuHarness
     }
 };
 
-// A listing as the tool prints it: a header, one line per key with the user ID from
-// character 31 on, and a trailer. CP1252 with CR LF, as the scripts leave it.
-inline QByteArray keyListing(const QString &prefix, const QStringList &ids)
-{
-    QStringList lines{QStringLiteral("Key ring: 'c:/tavelin/pubring.pgp'"),
-                      QStringLiteral("Type bits/keyID    Date       User ID")};
-    for (const QString &id : ids)
-        lines.append(prefix + QStringLiteral("  3072/0DBF906D 2026/12/16 ") + id);
-    lines.append(QString::number(ids.size()) + QStringLiteral(" matching keys found."));
-    return win::fs::joinLines(lines);
-}
-
 // One main-key file as a pick writes it; a null id leaves the file out.
 inline void writeKeyFile(const TempPrefix &prefix, const QString &winPath, const std::optional<QString> &line)
 {
@@ -66,44 +55,26 @@ inline void writeKeyFile(const TempPrefix &prefix, const QString &winPath, const
         prefix.write(winPath, line->isEmpty() ? QByteArray() : win::toCp1252(*line) + "\r\n");
 }
 
-// Everything one test needs: a prefix with the installation template, the fake tool and
-// terminal, the scripted boxes and the window, torn down in the reverse order.
-class MenuTestBase : public QObject
+// Everything one test needs: the window-test base (prefix with the installation template,
+// fake tool and terminal, scripted boxes, the final checks), empty listings and the window.
+class MenuTestBase : public WindowTest
 {
     Q_OBJECT
 protected:
-    std::unique_ptr<TempPrefix> prefix;
-    std::unique_ptr<ScriptedMessages> boxes;
     std::unique_ptr<MenuHarness> menu;
 
     void setListings(const QStringList &publicIds, const QStringList &secretIds)
     {
-        prefix->serveListing(TempPrefix::Listing::Public, keyListing(QStringLiteral("pub"), publicIds));
-        prefix->serveListing(TempPrefix::Listing::Secret, keyListing(QStringLiteral("sec"), secretIds));
+        prefix->serveListing(TempPrefix::Listing::Public, keyListing("pub", publicIds));
+        prefix->serveListing(TempPrefix::Listing::Secret, keyListing("sec", secretIds));
     }
 
-protected Q_SLOTS:
-    void init()
+    void prepare() override
     {
-        menu.reset();
-        boxes.reset();
-        prefix.reset();
-        prefix = std::make_unique<TempPrefix>(true);
-        prefix->installFakePgp();
-        prefix->useFakeTerminal();
         setListings({}, {});
-        boxes = std::make_unique<ScriptedMessages>();
         menu = std::make_unique<MenuHarness>();
     }
-
-    // Everything is torn down before anything is checked (see leftovers.h).
-    void cleanup()
-    {
-        menu.reset();
-        const Leftovers left = takeLeftovers(boxes, true);
-        prefix.reset();
-        verifyNothingLeft(left);
-    }
+    void closeWindows() override { menu.reset(); }
 };
 
 } // namespace tavtest

@@ -42,11 +42,4 @@ void ScriptedMessages::forgetShown()
     m_boxes.clear();
 }
 
-void ScriptedMessages::clear()
-{
-    m_answers.clear();
-    m_boxes.clear();
-    m_unexpected.clear();
-}
-
 } // namespace tavtest

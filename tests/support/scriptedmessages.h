@@ -40,7 +40,6 @@ public:
     // Forgets the boxes shown so far, so that the next check sees only what follows; the
     // answers still queued and the unexpected boxes stay for the final check.
     void forgetShown();
-    void clear();
 
 private:
     QList<int> m_answers;

@@ -4,9 +4,8 @@
 
 #include "state/appstate.h"
 #include "tests/support/fakepgplog.h"
-#include "tests/support/leftovers.h"
-#include "tests/support/scriptedmessages.h"
-#include "tests/support/tempprefix.h"
+#include "tests/support/keylisting.h"
+#include "tests/support/windowtest.h"
 
 #include <QFile>
 #include <QTest>
@@ -14,53 +13,31 @@
 #include <memory>
 
 using tav::KeyKind;
-using tavtest::ScriptedMessages;
 using tavtest::TempPrefix;
 
-namespace {
+// The user IDs below are bytes as the listing holds them (CP1252, or none at all).
+using tavtest::keyLineBytes;
 
-// A key line as the tool lays it out: prefix, bits/key ID and date fill characters 1 to 30,
-// the user ID begins at character 31.
-QByteArray keyLine(const char *prefix, const QByteArray &userId)
-{
-    QByteArray line = QByteArray(prefix) + "  1024/0DBF906D 1999/07/02 ";
-    Q_ASSERT(line.size() == 30);
-    return line + userId + "\r\n";
-}
-
-} // namespace
-
-class TestKeyListing : public QObject
+// The reader runs the listing scripts hidden, against the fake tool in the window-test base's
+// prefix; no window comes into it, and no box but the ones each test scripts.
+class TestKeyListing : public tavtest::WindowTest
 {
     Q_OBJECT
 
-private:
-    std::unique_ptr<TempPrefix> p;
-    std::unique_ptr<ScriptedMessages> msgs;
-
 private Q_SLOTS:
-    void init() { tavtest::clearFakeToolSettings(); }
-
-    void cleanup()
-    {
-        const tavtest::Leftovers left = tavtest::takeLeftovers(msgs);
-        p.reset();
-        tavtest::verifyNothingLeft(left);
-    }
-
     void parse_data()
     {
         QTest::addColumn<QByteArray>("listing");
         QTest::addColumn<KeyKind>("kind");
         QTest::addColumn<QStringList>("ids");
 
-        const QByteArray ana = keyLine("pub", "Ana Souza <ana@x.com.br>");
+        const QByteArray ana = keyLineBytes("pub", "Ana Souza <ana@x.com.br>");
         QTest::newRow("one public key")
             << ana << KeyKind::Public << QStringList{QStringLiteral("Ana Souza <ana@x.com.br>")};
         QTest::newRow("upper-case PUB is no key line")
-            << keyLine("PUB", "Ana") << KeyKind::Public << QStringList{};
+            << keyLineBytes("PUB", "Ana") << KeyKind::Public << QStringList{};
         QTest::newRow("upper-case SEC is no key line")
-            << keyLine("SEC", "Ana") << KeyKind::Secret << QStringList{};
+            << keyLineBytes("SEC", "Ana") << KeyKind::Secret << QStringList{};
         QTest::newRow("space before pub is no key line")
             << QByteArray(" pub  1024/0DBF906D 1999/07/02 Ana\r\n") << KeyKind::Public << QStringList{};
         QTest::newRow("tab before pub is no key line")
@@ -77,40 +54,42 @@ private Q_SLOTS:
         QTest::newRow("31 characters give one") << QByteArray("pub  1024/0DBF906D 1999/07/02 Z\r\n")
                                                 << KeyKind::Public << QStringList{QStringLiteral("Z")};
         QTest::newRow("only spaces from 31 on give an empty ID")
-            << keyLine("pub", "        ") << KeyKind::Public << QStringList{QString()};
-        QTest::newRow("spaces trimmed at both ends") << keyLine("pub", "   Ana  Souza   ") << KeyKind::Public
-                                                     << QStringList{QStringLiteral("Ana  Souza")};
+            << keyLineBytes("pub", "        ") << KeyKind::Public << QStringList{QString()};
+        QTest::newRow("spaces trimmed at both ends")
+            << keyLineBytes("pub", "   Ana  Souza   ") << KeyKind::Public
+            << QStringList{QStringLiteral("Ana  Souza")};
         QTest::newRow("tabs are kept")
-            << keyLine("pub", "\tAna\t") << KeyKind::Public << QStringList{QStringLiteral("\tAna\t")};
+            << keyLineBytes("pub", "\tAna\t") << KeyKind::Public << QStringList{QStringLiteral("\tAna\t")};
         {
             const QByteArray sixty = QByteArray(59, 'a') + 'Z';
             QTest::newRow("exactly 60 characters")
-                << keyLine("pub", sixty) << KeyKind::Public << QStringList{QString::fromLatin1(sixty)};
+                << keyLineBytes("pub", sixty) << KeyKind::Public << QStringList{QString::fromLatin1(sixty)};
             QTest::newRow("text past character 90 is cut")
-                << keyLine("pub", sixty + "CORTADO") << KeyKind::Public
+                << keyLineBytes("pub", sixty + "CORTADO") << KeyKind::Public
                 << QStringList{QString::fromLatin1(sixty)};
             const QByteArray spaced = QByteArray(55, 'b') + QByteArray(10, ' ') + "XYZ";
             QTest::newRow("spaces before the cut are trimmed")
-                << keyLine("pub", spaced) << KeyKind::Public << QStringList{QString(55, u'b')};
+                << keyLineBytes("pub", spaced) << KeyKind::Public << QStringList{QString(55, u'b')};
         }
         QTest::newRow("a line of 300 characters")
-            << keyLine("sec", "Beto " + QByteArray(295, 'x')) << KeyKind::Secret
+            << keyLineBytes("sec", "Beto " + QByteArray(295, 'x')) << KeyKind::Secret
             << QStringList{QStringLiteral("Beto ") + QString(55, u'x')};
         QTest::newRow("two lines with one ID give it twice")
             << ana + ana << KeyKind::Public
             << QStringList{QStringLiteral("Ana Souza <ana@x.com.br>"),
                            QStringLiteral("Ana Souza <ana@x.com.br>")};
         QTest::newRow("file order kept, nothing sorted")
-            << keyLine("pub", "Zeca") + keyLine("pub", "Ana") + keyLine("pub", "Maria") << KeyKind::Public
+            << keyLineBytes("pub", "Zeca") + keyLineBytes("pub", "Ana") + keyLineBytes("pub", "Maria")
+            << KeyKind::Public
             << QStringList{QStringLiteral("Zeca"), QStringLiteral("Ana"), QStringLiteral("Maria")};
-        const QByteArray secretOnly = keyLine("sec", "Escritorio <e@x>") + keyLine("sec", "Outro");
+        const QByteArray secretOnly = keyLineBytes("sec", "Escritorio <e@x>") + keyLineBytes("sec", "Outro");
         QTest::newRow("secret listing read as public") << secretOnly << KeyKind::Public << QStringList{};
         QTest::newRow("secret listing read as secret")
             << secretOnly << KeyKind::Secret
             << QStringList{QStringLiteral("Escritorio <e@x>"), QStringLiteral("Outro")};
         QTest::newRow("public listing read as secret") << ana + ana << KeyKind::Secret << QStringList{};
         QTest::newRow("CP1252 accents")
-            << keyLine("pub", "Jo\xe3o Ara\xfajo Concei\xe7\xe3o \x80 <j@x>") << KeyKind::Public
+            << keyLineBytes("pub", "Jo\xe3o Ara\xfajo Concei\xe7\xe3o \x80 <j@x>") << KeyKind::Public
             << QStringList{QStringLiteral("João Araújo Conceição € <j@x>")};
         QTest::newRow("CP1252 accents before column 31 count one character each")
             << QByteArray("pub  \xe9\xe9\xe9\xe9/0DBF906D 1999/07/02 Ana\r\n") << KeyKind::Public
@@ -156,20 +135,19 @@ private Q_SLOTS:
         QFETCH(KeyKind, kind);
         QFETCH(QString, option);
         QFETCH(QStringList, ids);
-        p = std::make_unique<TempPrefix>(true);
-        msgs = std::make_unique<ScriptedMessages>();
-        p->installFakePgp();
-        p->serveListing(TempPrefix::Listing::Public, keyLine("pub", "Ana") + keyLine("pub", "Jo\xe3o"));
-        p->serveListing(TempPrefix::Listing::Secret, keyLine("sec", "Escrit\xf3rio"));
+        prefix->serveListing(TempPrefix::Listing::Public,
+                             keyLineBytes("pub", "Ana") + keyLineBytes("pub", "Jo\xe3o"));
+        prefix->serveListing(TempPrefix::Listing::Secret, keyLineBytes("sec", "Escrit\xf3rio"));
         // A listing of the other kind left from before must not be read.
-        p->write(QStringLiteral("c:\\tavelin\\chaves"), keyLine("pub", "Velha") + keyLine("sec", "Velha"));
+        prefix->write(QStringLiteral("c:\\tavelin\\chaves"),
+                      keyLineBytes("pub", "Velha") + keyLineBytes("sec", "Velha"));
 
         QCOMPARE(tav::ReadKeyListing(kind), ids);
-        const auto calls = tavtest::readToolCalls(p->logPath());
+        const auto calls = tavtest::readToolCalls(prefix->logPath());
         QCOMPARE(calls.size(), 1);
         QCOMPARE(calls[0].args, QStringList{option});
         QCOMPARE(calls[0].mode, QStringLiteral("hidden"));
-        QVERIFY(msgs->boxes().isEmpty());
+        QVERIFY(boxes->boxes().isEmpty());
     }
 
     void failedRunShowsNoEarlierListing_data()
@@ -184,20 +162,17 @@ private Q_SLOTS:
     {
         QFETCH(KeyKind, kind);
         QFETCH(QString, script);
-        p = std::make_unique<TempPrefix>(true);
-        msgs = std::make_unique<ScriptedMessages>();
-        p->installFakePgp();
         qputenv("FAKEPGP_EXIT", "1");
-        p->write(QStringLiteral("c:\\tavelin\\chaves"),
-                 keyLine("pub", "Anterior") + keyLine("sec", "Anterior"));
-        msgs->expectOk();
+        prefix->write(QStringLiteral("c:\\tavelin\\chaves"),
+                      keyLineBytes("pub", "Anterior") + keyLineBytes("sec", "Anterior"));
+        boxes->expectOk();
         QVERIFY(tav::ReadKeyListing(kind).isEmpty());
-        QCOMPARE(tavtest::readToolCalls(p->logPath()).size(), 1);
-        QCOMPARE(msgs->texts(),
+        QCOMPARE(tavtest::readToolCalls(prefix->logPath()).size(), 1);
+        QCOMPARE(boxes->texts(),
                  QStringList{QStringLiteral("A lista de chaves c:\\tavelin\\chaves não foi gerada: ") +
                              script + QStringLiteral(" terminou com erro (código 1).")});
-        QCOMPARE(msgs->boxes()[0].style, tav::OkStyle);
-        QVERIFY(!p->exists(QStringLiteral("c:\\tavelin\\chaves")));
+        QCOMPARE(boxes->boxes()[0].style, tav::OkStyle);
+        QVERIFY(!prefix->exists(QStringLiteral("c:\\tavelin\\chaves")));
     }
 
     void failureReason_data()
@@ -237,59 +212,47 @@ private Q_SLOTS:
     void failedRunSaysTheToolsReason()
     {
         // The tool named the damaged keyring on its standard error: the box says it too.
-        p = std::make_unique<TempPrefix>(true);
-        msgs = std::make_unique<ScriptedMessages>();
-        p->installFakePgp();
         qputenv("FAKEPGP_EXIT", "1");
         qputenv("FAKEPGP_STDERR", "Erro: o chaveiro c:\\tavelin\\pubring.pgp est\xc3\xa1 danificado (byte "
                                   "inv\xc3\xa1lido (0x00) no byte 0); nada foi feito.\n");
-        msgs->expectOk();
+        boxes->expectOk();
         QVERIFY(tav::ReadKeyListing(KeyKind::Public).isEmpty());
-        QCOMPARE(msgs->texts(), QStringList{QStringLiteral(
-                                    "A lista de chaves c:\\tavelin\\chaves não foi gerada: "
-                                    "c:\\tavelin\\atualiza.bat terminou com erro (código 1). Motivo: o "
-                                    "chaveiro c:\\tavelin\\pubring.pgp está danificado (byte inválido "
-                                    "(0x00) no byte 0); nada foi feito.")});
+        QCOMPARE(boxes->texts(), QStringList{QStringLiteral(
+                                     "A lista de chaves c:\\tavelin\\chaves não foi gerada: "
+                                     "c:\\tavelin\\atualiza.bat terminou com erro (código 1). Motivo: o "
+                                     "chaveiro c:\\tavelin\\pubring.pgp está danificado (byte inválido "
+                                     "(0x00) no byte 0); nada foi feito.")});
     }
 
     void longErrorOutputKeepsItsEnd()
     {
         // A tool that says much: the box says its last words, no more.
-        p = std::make_unique<TempPrefix>(true);
-        msgs = std::make_unique<ScriptedMessages>();
-        p->installFakePgp();
         qputenv("FAKEPGP_EXIT", "1");
         // As much as one environment variable may carry to the fake tool.
         qputenv("FAKEPGP_STDERR", QByteArray(100000, 'y') + "\nErro: sem espa\xc3\xa7o\n");
-        msgs->expectOk();
+        boxes->expectOk();
         QVERIFY(tav::ReadKeyListing(KeyKind::Secret).isEmpty());
-        QCOMPARE(msgs->boxes().size(), 1);
-        QVERIFY2(msgs->texts()[0].endsWith(QStringLiteral("Motivo: sem espaço")),
-                 qPrintable(msgs->texts()[0]));
+        QCOMPARE(boxes->boxes().size(), 1);
+        QVERIFY2(boxes->texts()[0].endsWith(QStringLiteral("Motivo: sem espaço")),
+                 qPrintable(boxes->texts()[0]));
     }
 
     void missingListingGivesBoxAndEmptyList()
     {
-        p = std::make_unique<TempPrefix>(true);
-        msgs = std::make_unique<ScriptedMessages>();
-        p->installFakePgp();
         qputenv("FAKEPGP_EXIT", "1");
-        msgs->expectOk();
+        boxes->expectOk();
         QVERIFY(tav::ReadKeyListing(KeyKind::Secret).isEmpty());
-        QCOMPARE(msgs->boxes().size(), 1);
-        QVERIFY(msgs->boxes()[0].text.contains(QStringLiteral("c:\\tavelin\\chaves")));
-        QVERIFY(!p->exists(QStringLiteral("c:\\tavelin\\chaves")));
+        QCOMPARE(boxes->boxes().size(), 1);
+        QVERIFY(boxes->boxes()[0].text.contains(QStringLiteral("c:\\tavelin\\chaves")));
+        QVERIFY(!prefix->exists(QStringLiteral("c:\\tavelin\\chaves")));
     }
 
     void noKeyLinesGiveEmptyListSilently()
     {
-        p = std::make_unique<TempPrefix>(true);
-        msgs = std::make_unique<ScriptedMessages>();
-        p->installFakePgp();
-        p->serveListing(TempPrefix::Listing::Public,
-                        "Key ring: 'c:\\tavelin\\pubring.pgp'\r\n0 matching keys found.\r\n");
+        prefix->serveListing(TempPrefix::Listing::Public,
+                             "Key ring: 'c:\\tavelin\\pubring.pgp'\r\n0 matching keys found.\r\n");
         QVERIFY(tav::ReadKeyListing(KeyKind::Public).isEmpty());
-        QVERIFY(msgs->boxes().isEmpty());
+        QVERIFY(boxes->boxes().isEmpty());
     }
 };
 
