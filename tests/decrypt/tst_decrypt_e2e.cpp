@@ -1,12 +1,14 @@
-// One decryption through the window with the real pgp command: a file encrypted by stock gpg
-// for a key of the installation folder's keyrings comes out in the plain-files folder, byte
-// for byte. The user's passphrase line reaches the tool through the stand-in terminal.
+// One decryption through the window with the real pgp command: a file encrypted by the
+// partner's stock gpg for the office's key, in the installation folder's keyrings, comes out in
+// the plain-files folder, byte for byte. The user's passphrase line reaches the tool through
+// the stand-in terminal.
 #include "decrypt/form2.h"
 #include "platform/widgets/controls.h"
 #include "state/appstate.h"
 #include "tests/support/controls.h"
 #include "tests/support/files.h"
 #include "tests/support/gnupghome.h"
+#include "tests/support/officekeys.h"
 #include "tests/support/pgprun.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/tempprefix.h"
@@ -25,37 +27,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kUserId = u"Teste Decripta <decripta@example.com>"_s;
-const QByteArray kPassphrase = "frase de teste 7";
-
-// Runs stock gpg on the test home, with the classic public keyring the tool reads.
-bool gpg(const QString &home, const QStringList &args, QString *output, const QByteArray &passphrase = {})
-{
-    const tavtest::ProcessRun r = tavtest::runGpg(
-        home,
-        QStringList{u"--no-tty"_s, u"--no-default-keyring"_s, u"--keyring"_s, u"gnupg-ring:pubring.pgp"_s} +
-            args,
-        passphrase);
-    *output = QString::fromLocal8Bit(r.out + r.err);
-    return r.code == 0;
-}
-
-// The real pgp in c:\tavelin of the prefix, whose keyrings hold a key made by stock gpg; the
-// agent it starts is stopped with `agent`. The home's host folder, or empty on a failure.
-QString makeHome(const tavtest::TempPrefix &prefix, tavtest::GnuPGHome &agent)
-{
-    const QString home = prefix.host(u"c:\\tavelin"_s);
-    if (!QFile::link(tavtest::builtPgp(), home + u"/pgp"_s))
-        return {};
-    agent.adopt(home);
-    QString out;
-    if (!gpg(home, {u"--quick-generate-key"_s, kUserId, u"future-default"_s, u"default"_s, u"never"_s}, &out,
-             kPassphrase)) {
-        qWarning("%s", qPrintable(out));
-        return {};
-    }
-    return home;
-}
+const QByteArray kPassphrase = tavtest::OfficeKeys::OfficePassphrase;
 
 // Why the test cannot run here: it needs the built pgp, and stock gpg to make the encrypted
 // file. Empty when both are there.
@@ -72,15 +44,45 @@ QString missingTools()
 
 } // namespace
 
+// The office's keys are in c:\tavelin of each test's prefix, where the real pgp runs; the
+// partner's stock gpg encrypts the file for the office.
 class TestDecryptEndToEnd : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void decryptsIntoPlainFolder_data();
     void decryptsIntoPlainFolder();
     void toolKilledMidDecryption();
+
+private:
+    // The real pgp in c:\tavelin of the prefix, with the office's keys; the agent it starts
+    // is stopped with `agent`. The home's host folder, or empty on a failure.
+    QString makeHome(const tavtest::TempPrefix &prefix, tavtest::GnuPGHome &agent) const
+    {
+        const QString home = tavtest::installBuiltPgp(prefix, agent);
+        return !home.isEmpty() && m_keys.installOffice(home) ? home : QString();
+    }
+    // The partner encrypts `source` for the office into `target` (a host path).
+    void encryptForOffice(const QString &source, const QString &target, const QStringList &extra = {}) const
+    {
+        const tavtest::ProcessRun r =
+            m_keys.partnerGpg(QStringList{u"--trust-model"_s, u"always"_s} + extra +
+                              QStringList{u"--recipient"_s, tavtest::OfficeKeys::OfficeEmail, u"--output"_s,
+                                          target, u"--encrypt"_s, source});
+        QVERIFY2(r.code == 0, r.err.constData());
+    }
+
+    tavtest::OfficeKeys m_keys;
 };
+
+void TestDecryptEndToEnd::initTestCase()
+{
+    if (const QString missing = missingTools(); !missing.isEmpty())
+        QSKIP(qPrintable(missing));
+    m_keys.make();
+}
 
 void TestDecryptEndToEnd::decryptsIntoPlainFolder_data()
 {
@@ -93,14 +95,10 @@ void TestDecryptEndToEnd::decryptsIntoPlainFolder_data()
 void TestDecryptEndToEnd::decryptsIntoPlainFolder()
 {
     QFETCH(QString, message);
-    if (const QString missing = missingTools(); !missing.isEmpty())
-        QSKIP(qPrintable(missing));
     tavtest::TempPrefix prefix(true);
     prefix.useFakeTerminal();
     tavtest::GnuPGHome agent; // c:\tavelin of the prefix, its agent stopped at the end
-    const QString home = makeHome(prefix, agent);
-    QVERIFY(!home.isEmpty());
-    QString out;
+    QVERIFY(!makeHome(prefix, agent).isEmpty());
 
     // Every byte value, CR LF among them: the plain file must come back untouched.
     QByteArray plain(200000, Qt::Uninitialized);
@@ -115,11 +113,9 @@ void TestDecryptEndToEnd::decryptsIntoPlainFolder()
     QVERIFY(tavtest::writeFile(source, plain));
     prefix.makeFolder(u"C:\\CRIPTO"_s);
     prefix.makeFolder(u"C:\\PLANO"_s);
-    QVERIFY2(gpg(home,
-                 {u"--trust-model"_s, u"always"_s, u"--recipient"_s, u"decripta@example.com"_s, u"--output"_s,
-                  prefix.host(u"C:\\CRIPTO\\"_s + message), u"--encrypt"_s, source},
-                 &out),
-             qPrintable(out));
+    encryptForOffice(source, prefix.host(u"C:\\CRIPTO\\"_s + message));
+    if (QTest::currentTestFailed())
+        return;
 
     // What the user types in the tool's window: the passphrase, then nothing more.
     const QString answers = outside.path() + u"/respostas"_s;
@@ -150,13 +146,9 @@ void TestDecryptEndToEnd::decryptsIntoPlainFolder()
 // stays behind in the work folder.
 void TestDecryptEndToEnd::toolKilledMidDecryption()
 {
-    if (const QString missing = missingTools(); !missing.isEmpty())
-        QSKIP(qPrintable(missing));
     tavtest::TempPrefix prefix(true);
     tavtest::GnuPGHome agent;
-    const QString home = makeHome(prefix, agent);
-    QVERIFY(!home.isEmpty());
-    QString out;
+    QVERIFY(!makeHome(prefix, agent).isEmpty());
 
     // Large and incompressible: the tool is still writing when it is killed.
     QByteArray plain(96 * 1024 * 1024, Qt::Uninitialized);
@@ -168,12 +160,9 @@ void TestDecryptEndToEnd::toolKilledMidDecryption()
     plain.clear();
     prefix.makeFolder(u"C:\\CRIPTO"_s);
     prefix.makeFolder(u"C:\\PLANO"_s);
-    QVERIFY2(gpg(home,
-                 {u"--trust-model"_s, u"always"_s, u"--compress-algo"_s, u"none"_s, u"--recipient"_s,
-                  u"decripta@example.com"_s, u"--output"_s, prefix.host(u"C:\\CRIPTO\\carta.pgp"_s),
-                  u"--encrypt"_s, source},
-                 &out),
-             qPrintable(out));
+    encryptForOffice(source, prefix.host(u"C:\\CRIPTO\\carta.pgp"_s), {u"--compress-algo"_s, u"none"_s});
+    if (QTest::currentTestFailed())
+        return;
     QFile::remove(source);
 
     // The tool's window: the stand-in terminal, run beside a watcher that kills the tool once

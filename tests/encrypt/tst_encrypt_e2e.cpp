@@ -1,7 +1,7 @@
 // The main menu's encryption end to end: the real pgp command on real GnuPG, driven through
-// the menu's own handlers. Our signing key is made by pgp, the partner's by stock gpg in a
-// home of its own; what the menu has the tool write must open in the partner's gpg, to the
-// same bytes, with our good signature.
+// the menu's own handlers. Our signing key was made by pgp, the partner's by stock gpg in a
+// home of its own (the office with keys); what the menu has the tool write must open in the
+// partner's gpg, to the same bytes, with our good signature.
 #include "tests/support/menufixture.h"
 
 #include "platform/paths/drives.h"
@@ -11,9 +11,9 @@
 #include "state/fixedpaths.h"
 #include "tests/support/files.h"
 #include "tests/support/gnupghome.h"
+#include "tests/support/officekeys.h"
 #include "tests/support/pgprun.h"
 #include "tests/support/runprocess.h"
-#include "tool/startprocess.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -27,10 +27,10 @@ using namespace tavtest;
 
 namespace {
 
-const QString Ana = QStringLiteral("Ana Souza <ana@x.com.br>");
-const QByteArray AnaPass = "senha da Ana\n";
-const QString Bruno = QStringLiteral("Bruno Lima <bruno@y.com>");
-const QByteArray BrunoPass = "senha do Bruno\n";
+const QString Ana = OfficeKeys::OfficeUserId;
+const QByteArray AnaPass = OfficeKeys::OfficePassphrase + '\n';
+const QString Bruno = OfficeKeys::PartnerUserId;
+const QByteArray BrunoPass = OfficeKeys::PartnerPassphrase + '\n';
 
 using Result = tavtest::ProcessRun;
 
@@ -46,37 +46,28 @@ private Q_SLOTS:
     void encryptThroughTheMenu();
 
 private:
-    Result pgp(const QStringList &args, const QByteArray &input = {})
-    {
-        // The environment every start from the program gets.
-        return runProcess(m_pgp, args, input, tav::toolEnvironment());
-    }
     Result gpg(const QStringList &args, const QByteArray &input = {})
     {
-        return runGpg(m_partner.path(), args, input);
+        return m_keys.partnerGpg(args, input);
     }
 
-    QString m_pgp;
-    QString m_gpg;
-    GnuPGHome m_partner;
+    OfficeKeys m_keys;
     GnuPGHome m_ourHome;
     std::unique_ptr<TempPrefix> m_prefix;
 };
 
 void TestEncryptEndToEnd::initTestCase()
 {
-    m_pgp = tavtest::builtPgp();
-    if (!QFileInfo(m_pgp).isExecutable())
-        QSKIP(qPrintable(QStringLiteral("the pgp command is not built at ") + m_pgp));
-    m_gpg = QStandardPaths::findExecutable(QStringLiteral("gpg"));
-    if (m_gpg.isEmpty())
+    if (!QFileInfo(tavtest::builtPgp()).isExecutable())
+        QSKIP(qPrintable(QStringLiteral("the pgp command is not built at ") + tavtest::builtPgp()));
+    if (QStandardPaths::findExecutable(QStringLiteral("gpg")).isEmpty())
         QSKIP("GnuPG (gpg) is not installed");
+    m_keys.make();
 }
 
 void TestEncryptEndToEnd::cleanup()
 {
     m_ourHome.release();
-    m_partner.release();
     m_prefix.reset(); // and with it the terminal's settings
 }
 
@@ -85,29 +76,9 @@ void TestEncryptEndToEnd::encryptThroughTheMenu()
     m_prefix = std::make_unique<TempPrefix>(true);
     TempPrefix &prefix = *m_prefix;
     // The home is c:\tavelin of the prefix: under /tmp its socket paths stay short.
-    m_ourHome.adopt(prefix.host(tav::paths::InstallFolder));
+    QVERIFY(!installBuiltPgp(prefix, m_ourHome).isEmpty());
     QVERIFY2(m_ourHome.path().size() < 70, qPrintable(m_ourHome.path()));
-    QVERIFY(QFile::link(m_pgp, m_ourHome.path() + QStringLiteral("/pgp")));
-    QVERIFY(m_partner.make("tpe"));
-
-    // Our signing key, made by pgp as "Supervisor" would; the partner's, by stock gpg.
-    Result r =
-        pgp({QStringLiteral("-kg"), QStringLiteral("1")}, "Ana Souza\nana@x.com.br\n" + AnaPass + AnaPass);
-    QVERIFY2(r.code == 0, r.err.constData());
-    QCOMPARE(gpg({QStringLiteral("--quick-gen-key"), Bruno, QStringLiteral("future-default"),
-                  QStringLiteral("default"), QStringLiteral("never")},
-                 BrunoPass)
-                 .code,
-             0);
-    prefix.makeFolder(QStringLiteral("C:\\CHAVES"));
-    r = gpg({QStringLiteral("--armor"), QStringLiteral("--export"), u'=' + Bruno});
-    QCOMPARE(r.code, 0);
-    prefix.write(QStringLiteral("C:\\CHAVES\\bruno.asc"), r.out);
-    r = pgp({QStringLiteral("-ka"), QStringLiteral("C:\\CHAVES\\bruno.asc")});
-    QVERIFY2(r.code == 0, r.err.constData());
-    r = pgp({QStringLiteral("-kxa"), Ana, QStringLiteral("C:\\CHAVES\\ana")});
-    QVERIFY2(r.code == 0, r.err.constData());
-    QCOMPARE(gpg({QStringLiteral("--import"), prefix.host(QStringLiteral("C:\\CHAVES\\ana.asc"))}).code, 0);
+    QVERIFY(m_keys.installOffice(m_ourHome.path()));
 
     // A document with accents in its name and in its CP1252 text.
     const QByteArray content =

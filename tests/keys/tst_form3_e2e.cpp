@@ -1,5 +1,5 @@
-// The key window end to end, on the real pgp: the export runs on a keyring made by stock gpg,
-// and the copy it writes is imported by stock gpg into a second, separate home; a keyring
+// The key window end to end, on the real pgp: the export runs on the office's keyring, and the
+// copy it writes is imported by stock gpg into a second, separate home; a keyring
 // that pgp cannot list is named in the window's message.
 #include "keys/form3.h"
 
@@ -9,6 +9,7 @@
 #include "state/mainkeyfiles.h"
 #include "tests/support/controls.h"
 #include "tests/support/gnupghome.h"
+#include "tests/support/officekeys.h"
 #include "tests/support/pgprun.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/tempprefix.h"
@@ -24,21 +25,8 @@
 
 namespace {
 
-const QString UserId = QStringLiteral("Escritorio ORV <orv@exemplo.invalid>");
-
 using Run = tavtest::ProcessRun;
-
-// The real tool where the program looks for it first, in c:\tavelin, which is its home: the
-// host folder, or empty when the tool is not built (the test is then skipped).
-QString useRealPgp(const tavtest::TempPrefix &prefix, tavtest::GnuPGHome &ours)
-{
-    const QString pgp = tavtest::builtPgp();
-    const QString home = prefix.host(QStringLiteral("c:\\tavelin"));
-    if (!QFileInfo(pgp).isExecutable() || !QFile::link(pgp, home + QStringLiteral("/pgp")))
-        return {};
-    ours.adopt(home);
-    return home;
-}
+using tavtest::OfficeKeys;
 
 } // namespace
 
@@ -49,6 +37,9 @@ class TestForm3EndToEnd : public QObject
 private Q_SLOTS:
     void exportAndImport();
     void damagedKeyringNamed();
+
+private:
+    OfficeKeys m_keys;
 };
 
 void TestForm3EndToEnd::exportAndImport()
@@ -61,23 +52,24 @@ void TestForm3EndToEnd::exportAndImport()
     tavtest::TempPrefix prefix(true);
     tavtest::ScriptedMessages boxes;
     tavtest::GnuPGHome ours;
-    const QString home = useRealPgp(prefix, ours);
+    const QString home = tavtest::installBuiltPgp(prefix, ours);
     if (home.isEmpty())
         QSKIP(qPrintable(QStringLiteral("the pgp command is not built yet (%1); build the target pgp first")
                              .arg(tavtest::builtPgp())));
+    m_keys.make();
+    if (QTest::currentTestFailed())
+        return;
 
-    // The tool sets its home up on first use; stock gpg then makes the signing key in the
-    // keyring the tool reads.
+    // The tool sets its home up on first use; the office's keys then go in the keyrings the
+    // tool reads.
     const QProcessEnvironment toolEnv = tav::toolEnvironment();
     const Run first =
         tavtest::runProcess(home + QStringLiteral("/pgp"), {QStringLiteral("-kv")}, {}, toolEnv);
     QVERIFY2(QFileInfo::exists(home + QStringLiteral("/gpg.conf")), first.err.constData());
-    const Run made =
-        tavtest::runGpg(home, {QStringLiteral("--quick-gen-key"), UserId, QStringLiteral("default"),
-                               QStringLiteral("default"), QStringLiteral("never")});
-    QVERIFY2(made.code == 0, made.err.constData());
+    QVERIFY(m_keys.installOffice(home));
+    const QString userId = OfficeKeys::OfficeUserId;
 
-    QVERIFY(tav::writeMainKey(QStringLiteral("c:\\tavelin\\chaveorv"), UserId));
+    QVERIFY(tav::writeMainKey(QStringLiteral("c:\\tavelin\\chaveorv"), userId));
     prefix.makeFolder(QStringLiteral("C:\\CHAVES"));
     tav::app().KeyCopyFolder = QStringLiteral("C:\\CHAVES\\");
 
@@ -90,7 +82,7 @@ void TestForm3EndToEnd::exportAndImport()
         form.Command2Click();
     }
     QVERIFY2(boxes.unexpected().isEmpty(), qPrintable(boxes.unexpected().value(0).text));
-    QCOMPARE(boxes.texts(), QStringList({QStringLiteral("Vou copiar a chave: ") + UserId +
+    QCOMPARE(boxes.texts(), QStringList({QStringLiteral("Vou copiar a chave: ") + userId +
                                              QStringLiteral(" criando o arquivo C:\\CHAVES\\ORV.asc"),
                                          QStringLiteral("Copia  C:\\CHAVES\\ORV.asc  foi gerada")}));
     const QByteArray copy = prefix.read(QStringLiteral("C:\\CHAVES\\ORV.asc"));
@@ -105,11 +97,11 @@ void TestForm3EndToEnd::exportAndImport()
     const Run listed =
         tavtest::runGpg(partner.path(), {QStringLiteral("--with-colons"), QStringLiteral("--list-keys")});
     QCOMPARE(listed.code, 0);
-    QVERIFY2(listed.out.contains("orv@exemplo.invalid"), listed.out.constData());
+    QVERIFY2(listed.out.contains(OfficeKeys::OfficeEmail.toUtf8()), listed.out.constData());
     // Only the public part travels.
     const Run secret = tavtest::runGpg(
         partner.path(), {QStringLiteral("--with-colons"), QStringLiteral("--list-secret-keys")});
-    QVERIFY(!secret.out.contains("orv@exemplo.invalid"));
+    QVERIFY(!secret.out.contains(OfficeKeys::OfficeEmail.toUtf8()));
 }
 
 void TestForm3EndToEnd::damagedKeyringNamed()
@@ -120,7 +112,7 @@ void TestForm3EndToEnd::damagedKeyringNamed()
     tavtest::TempPrefix prefix(true);
     tavtest::ScriptedMessages boxes;
     tavtest::GnuPGHome ours;
-    if (useRealPgp(prefix, ours).isEmpty())
+    if (tavtest::installBuiltPgp(prefix, ours).isEmpty())
         QSKIP(qPrintable(QStringLiteral("the pgp command is not built yet (%1); build the target pgp first")
                              .arg(tavtest::builtPgp())));
     prefix.write(QStringLiteral("c:\\tavelin\\pubring.pgp"), QByteArray(512, '\0'));

@@ -1,5 +1,8 @@
 #include "tests/support/pgprun.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 namespace tavtest {
 
 QString builtPgp()
@@ -17,6 +20,15 @@ QProcessEnvironment pgpEnvironment(const QString &home, const QString &prefix,
     for (const QString &key : extra.keys())
         env.insert(key, extra.value(key));
     return env;
+}
+
+QString installBuiltPgp(const TempPrefix &prefix, GnuPGHome &home)
+{
+    const QString folder = prefix.host(QStringLiteral("c:\\tavelin"));
+    if (!QFileInfo(builtPgp()).isExecutable() || !QFile::link(builtPgp(), folder + QStringLiteral("/pgp")))
+        return {};
+    home.adopt(folder);
+    return folder;
 }
 
 ProcessRun runPgp(const QProcessEnvironment &env, const QStringList &args, const QByteArray &input,
