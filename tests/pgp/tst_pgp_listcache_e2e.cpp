@@ -7,7 +7,9 @@
 // Arguments and expectations are literals throughout; this file lets them become QStrings.
 #undef QT_NO_CAST_FROM_ASCII
 #include "pgp/listingcache.h"
+#include "tests/support/files.h"
 #include "tests/support/gnupghome.h"
+#include "tests/support/pgprun.h"
 #include "tests/support/runprocess.h"
 
 #include <QDateTime>
@@ -42,17 +44,12 @@ void settle()
     QThread::msleep(2200);
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using tavtest::readFile;
 
+// The files a test writes in a home are private, as GnuPG and the command keep theirs.
 bool writeAll(const QString &path, const QByteArray &bytes)
 {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() &&
-           f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    return tavtest::writeFile(path, bytes, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 int modeOf(const QString &path)
@@ -133,7 +130,6 @@ private:
     QByteArray freshListing(const QString &home, const QStringList &args, const QByteArray &tz);
     void applyChange(const QString &home, Change change);
 
-    QString m_pgp;
     QTemporaryDir m_work;
     tavtest::GnuPGHome m_source; // where the keys are made, once
     std::map<QString, std::unique_ptr<tavtest::GnuPGHome>> m_homes;
@@ -143,13 +139,11 @@ private:
 Result TestPgpListingCache::pgp(const QString &home, const QStringList &args, const QByteArray &input,
                                 const QByteArray &tz)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("PGPPATH", home);
+    QProcessEnvironment zone;
+    zone.insert("TZ", QString::fromLatin1(tz));
     // No drive map: the "Key ring:" line shows the host path.
-    env.insert("TAVELIN_PREFIX", m_work.path() + "/sem-prefixo");
-    env.insert("TZ", QString::fromLatin1(tz));
-    env.remove("GNUPGHOME");
-    return tavtest::runProcess(m_pgp, args, input, env, m_work.path());
+    return tavtest::runPgp(tavtest::pgpEnvironment(home, m_work.path() + "/sem-prefixo", zone), args, input,
+                           m_work.path());
 }
 
 void TestPgpListingCache::makeHome(tavtest::GnuPGHome &home, const char *tag)
@@ -165,8 +159,7 @@ void TestPgpListingCache::makeHome(tavtest::GnuPGHome &home, const char *tag)
 
 void TestPgpListingCache::initTestCase()
 {
-    m_pgp = qEnvironmentVariable("TAVELIN_BUILD_DIR") + "/pgp/pgp";
-    QVERIFY2(QFileInfo(m_pgp).isExecutable(), qPrintable(m_pgp));
+    QVERIFY2(QFileInfo(tavtest::builtPgp()).isExecutable(), qPrintable(tavtest::builtPgp()));
     if (QStandardPaths::findExecutable("gpg").isEmpty())
         QSKIP("GnuPG (gpg) is not installed");
     QVERIFY(m_work.isValid());
@@ -212,7 +205,7 @@ void TestPgpListingCache::listAndMark(const QString &home, const QStringList &ar
     const Result first = pgp(home, args);
     QVERIFY2(first.code == 0, first.err.constData());
     const QString file = cacheFile(home, args);
-    const std::optional<pgpcmd::ListingEntry> entry = pgpcmd::decodeEntry(readAll(file));
+    const std::optional<pgpcmd::ListingEntry> entry = pgpcmd::decodeEntry(readFile(file));
     QVERIFY2(entry, "no listing was kept");
     QCOMPARE(entry->listing, first.out);
     QCOMPARE(modeOf(file), 0600);
@@ -280,10 +273,10 @@ void TestPgpListingCache::applyChange(const QString &home, Change change)
         QVERIFY(writeAll(home + "/common.conf", "# nada a mudar\n"));
         break;
     case Change::AddSecretKey: {
-        const QByteArray ring = readAll(home + "/pubring.pgp");
+        const QByteArray ring = readFile(home + "/pubring.pgp");
         const Result r = tavtest::runGpg(home, {"--import", m_work.path() + "/caio-secret.gpg"});
         QVERIFY2(r.code == 0, r.err.constData());
-        QCOMPARE(readAll(home + "/pubring.pgp"), ring);
+        QCOMPARE(readFile(home + "/pubring.pgp"), ring);
         break;
     }
     case Change::OtherTimeZone:
@@ -366,7 +359,7 @@ void TestPgpListingCache::damagedCache()
     listAndMark(home, {"-kv"});
     if (QTest::currentTestFailed())
         return;
-    const QByteArray marked = readAll(file);
+    const QByteArray marked = readFile(file);
     if (damage == "cut") {
         QVERIFY(writeAll(file, marked.left(marked.size() - 1)));
     } else if (damage == "byte") {
@@ -391,7 +384,7 @@ void TestPgpListingCache::damagedCache()
     QVERIFY(!info.isSymLink());
     QCOMPARE(info.ownerId(), ::geteuid());
     QCOMPARE(modeOf(file), 0600);
-    const std::optional<pgpcmd::ListingEntry> entry = pgpcmd::decodeEntry(readAll(file));
+    const std::optional<pgpcmd::ListingEntry> entry = pgpcmd::decodeEntry(readFile(file));
     QVERIFY(entry);
     QCOMPARE(entry->listing, after.out);
     QCOMPARE(after.out, freshListing(home, {"-kv"}, "-3"));
@@ -440,7 +433,7 @@ void TestPgpListingCache::keyringSpelling()
         if (QTest::currentTestFailed())
             return;
     }
-    QVERIFY(writeRing(readAll(m_work.path() + "/bruno.gpg")));
+    QVERIFY(writeRing(readFile(m_work.path() + "/bruno.gpg")));
     const Result after = pgp(h.path(), {"-kv"});
     QVERIFY2(after.code == 0, after.err.constData());
     QVERIFY2(after.out != kMark, "the kept listing outlived the change");
