@@ -33,6 +33,31 @@ QString besideProgram(const char *relative)
     return QDir::cleanPath(QCoreApplication::applicationDirPath() + u'/' + QString::fromUtf8(relative));
 }
 
+// Makes a host folder and those above it that are missing; the system's reason when one of
+// them cannot be made (QDir::mkpath would only say that it failed).
+win::Status makeHostFolders(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return {};
+    const QString parent = info.absolutePath();
+    if (parent != info.absoluteFilePath()) {
+        if (const win::Status made = makeHostFolders(parent); !made)
+            return made;
+    }
+    if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0 && errno != EEXIST)
+        return win::Status::fromErrno(errno);
+    if (!QFileInfo(path).isDir())
+        return win::Status::fromErrno(ENOTDIR);
+    return {};
+}
+
+win::Status notMade(const QString &folder, const win::Status &why)
+{
+    return win::Status::failure(QStringLiteral("não foi possível criar ") + folder + QStringLiteral(": ") +
+                                why.error);
+}
+
 } // namespace
 
 InstallSources defaultInstallSources()
@@ -73,15 +98,15 @@ win::Status copyTemplate(const QString &templateFolder, const QString &driveCHos
         const QFileInfo info = it.fileInfo();
         const QString target = driveCHost + u'/' + from.relativeFilePath(source);
         if (info.isDir()) {
-            if (!QDir().mkpath(target))
-                return win::Status::failure(QStringLiteral("não foi possível criar ") + target);
+            if (const win::Status made = makeHostFolders(target); !made)
+                return notMade(target, made);
             continue;
         }
         if (info.fileName() == KeepMarker || QFileInfo::exists(target))
             continue;
-        if (!QDir().mkpath(QFileInfo(target).absolutePath()))
-            return win::Status::failure(QStringLiteral("não foi possível criar ") +
-                                        QFileInfo(target).absolutePath());
+        const QString folder = QFileInfo(target).absolutePath();
+        if (const win::Status made = makeHostFolders(folder); !made)
+            return notMade(folder, made);
         const win::Status copied = win::fs::copyHost(source, target);
         if (!copied)
             return win::Status::failure(target + QStringLiteral(": ") + copied.error);
