@@ -7,12 +7,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,25 +88,45 @@ QString firstExisting(const QStringList &hostPaths, bool folders)
     return {};
 }
 
-win::Status copyTemplate(const QString &templateFolder, const QString &driveCHost)
+namespace {
+
+// The names in a host folder; a folder that cannot be read is an error with the system's
+// reason (QDirIterator would only see it empty, and the installation would pass for done).
+win::Status folderNames(const QString &folder, QStringList *names)
 {
-    const QDir from(templateFolder);
-    QDirIterator it(templateFolder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString source = it.next();
-        const QFileInfo info = it.fileInfo();
-        const QString target = driveCHost + u'/' + from.relativeFilePath(source);
-        if (info.isDir()) {
+    DIR *d = ::opendir(QFile::encodeName(folder).constData());
+    if (!d)
+        return win::Status::fromErrno(errno);
+    errno = 0;
+    while (const dirent *e = ::readdir(d)) {
+        const QString name = QFile::decodeName(e->d_name);
+        if (name != QStringLiteral(".") && name != QStringLiteral(".."))
+            names->append(name);
+        errno = 0;
+    }
+    const int err = errno;
+    ::closedir(d);
+    return err ? win::Status::fromErrno(err) : win::Status();
+}
+
+win::Status copyFolder(const QString &from, const QString &to)
+{
+    QStringList names;
+    if (const win::Status listed = folderNames(from, &names); !listed)
+        return win::Status::failure(QStringLiteral("não foi possível ler ") + from + QStringLiteral(": ") +
+                                    listed.error);
+    for (const QString &name : std::as_const(names)) {
+        const QString source = from + u'/' + name;
+        const QString target = to + u'/' + name;
+        if (QFileInfo(source).isDir()) {
             if (const win::Status made = makeHostFolders(target); !made)
                 return notMade(target, made);
+            if (const win::Status copied = copyFolder(source, target); !copied)
+                return copied;
             continue;
         }
-        if (info.fileName() == KeepMarker || QFileInfo::exists(target))
+        if (name == KeepMarker || QFileInfo::exists(target))
             continue;
-        const QString folder = QFileInfo(target).absolutePath();
-        if (const win::Status made = makeHostFolders(folder); !made)
-            return notMade(folder, made);
         const win::Status copied = win::fs::copyHost(source, target);
         if (!copied)
             return win::Status::failure(target + QStringLiteral(": ") + copied.error);
@@ -114,6 +134,15 @@ win::Status copyTemplate(const QString &templateFolder, const QString &driveCHos
         QFile(target).setPermissions(QFile(target).permissions() | QFile::WriteOwner | QFile::ReadOwner);
     }
     return {};
+}
+
+} // namespace
+
+win::Status copyTemplate(const QString &templateFolder, const QString &driveCHost)
+{
+    if (const win::Status made = makeHostFolders(driveCHost); !made)
+        return notMade(driveCHost, made);
+    return copyFolder(templateFolder, driveCHost);
 }
 
 win::Status linkTool(const QString &target, const QString &link)
