@@ -354,7 +354,7 @@ struct Operation
     QString stdoutFile;      // where its standard output goes (a listing), or nowhere
     QStringList extraDomain; // more roots whose files are the operation's (the template)
     QProcessEnvironment env;
-    int timeoutSeconds = 30; // many times what a run takes under strace
+    int timeoutSeconds = 20; // several times what a run takes under strace
     bool settle = false;     // the home must have been left alone for a while (the kept listing)
     std::function<void()> build;
     // Judges a run: sets success from the outcome and the files, adds the problems. The start
@@ -1081,11 +1081,21 @@ QList<Operation> operations(Sweep &s)
         op.judge = [&s, keysAre, two](const Outcome &o, const Tree &prefix, const Tree &home, Verdict &v) {
             const QByteArray listing = tavtest::readFile(s.box.ref + u"/listing"_s);
             v.success = o.exitCode == 0;
-            const auto right = [&s, listing](const QString &) {
-                return tavtest::readFile(s.box.c(u"tavelin/listagem.txt"_s)) == listing;
+            // What the program reads of a listing is its key lines; the header names the
+            // keyring by a path that may be shown another way.
+            const auto keyLines = [](const QByteArray &bytes) {
+                QList<QByteArray> lines;
+                for (const QByteArray &line : bytes.split('\n')) {
+                    if (line.startsWith("pub") || line.startsWith("sec"))
+                        lines.append(line);
+                }
+                return lines;
+            };
+            const auto right = [&s, listing, keyLines](const QString &) {
+                return keyLines(tavtest::readFile(s.box.c(u"tavelin/listagem.txt"_s))) == keyLines(listing);
             };
             if (v.success && !right({}))
-                v.add(FalseSuccess, u"a listagem saiu diferente"_s);
+                v.add(FalseSuccess, u"a listagem não mostra as mesmas chaves"_s);
             // The listing file is the script's temporary file: what a failed run left in it is
             // thrown away by the script, so only success is judged there.
             judgeFiles(
