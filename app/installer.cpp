@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -217,19 +218,124 @@ QString defaultHomeLink()
     return QDir::homePath() + QStringLiteral("/TAVELIN");
 }
 
-win::Status linkInstallFolder(const QString &link)
+namespace {
+
+// The clerk's folders in c:\tavelin: the encrypted files, the decrypted ones, the key copies.
+const char *const kClerkFolders[] = {"cripto", "decrip", "chaasc"};
+
+QByteArray local(const QString &path)
 {
-    if (link.isEmpty() || win::fs::exists(paths::WorkFolder, win::fs::Kind::Folder))
+    return QFile::encodeName(path);
+}
+
+// The home link of the first versions: ~/TAVELIN leading to c:\tavelin itself, keyrings, GnuPG's
+// sockets and all.
+bool isOldHomeLink(const QString &link, const QString &installFolder)
+{
+    const QFileInfo info(link);
+    return info.isSymLink() &&
+           QFileInfo(info.symLinkTarget()).absoluteFilePath() == QFileInfo(installFolder).absoluteFilePath();
+}
+
+// Undoes makeClerkFolder: the links it made and the folder, once empty; nothing else.
+void removeClerkFolder(const QString &folder, const QString &installFolder)
+{
+    for (const char *name : kClerkFolders) {
+        const QFileInfo entry(folder + u'/' + QLatin1String(name));
+        if (entry.isSymLink() &&
+            entry.symLinkTarget() == QFileInfo(installFolder + u'/' + QLatin1String(name)).absoluteFilePath())
+            ::unlink(local(entry.filePath()).constData());
+    }
+    ::rmdir(local(folder).constData());
+}
+
+// A new folder holding one link per clerk's folder.
+win::Status makeClerkFolder(const QString &folder, const QString &installFolder)
+{
+    if (::mkdir(local(folder).constData(), 0755) != 0)
+        return win::Status::fromErrno(errno);
+    for (const char *name : kClerkFolders) {
+        const QString target = installFolder + u'/' + QLatin1String(name);
+        const QString entry = folder + u'/' + QLatin1String(name);
+        if (::symlink(local(target).constData(), local(entry).constData()) != 0) {
+            const int err = errno;
+            removeClerkFolder(folder, installFolder);
+            return win::Status::fromErrno(err);
+        }
+    }
+    return {};
+}
+
+// Puts `made` where the old link `link` is, in one step where the file system can; the old
+// link is then gone.
+win::Status replaceOldLink(const QString &made, const QString &link)
+{
+    if (::renameat2(AT_FDCWD, local(made).constData(), AT_FDCWD, local(link).constData(), RENAME_EXCHANGE) ==
+        0) {
+        ::unlink(local(made).constData()); // the old link, now under the temporary name
         return {};
-    struct stat st;
-    if (::lstat(QFile::encodeName(link).constData(), &st) == 0)
-        return {};
-    const QString target = win::toHost(paths::InstallFolder);
-    if (!QFileInfo(target).isDir())
-        return win::Status::failure(target + QStringLiteral(" não existe"));
-    if (::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) != 0)
+    }
+    if (errno != EINVAL && errno != ENOSYS)
+        return win::Status::fromErrno(errno);
+    // No exchange here: for a moment neither is there; the link is all that is lost.
+    if (::unlink(local(link).constData()) != 0)
+        return win::Status::fromErrno(errno);
+    if (::rename(local(made).constData(), local(link).constData()) != 0)
         return win::Status::fromErrno(errno);
     return {};
+}
+
+// Where the new folder is made before it is put in place.
+QString besideHomeFolder(const QString &link)
+{
+    const QFileInfo where(link);
+    return where.absolutePath() + QStringLiteral("/.") + where.fileName() + QStringLiteral(".novo");
+}
+
+// What an earlier start left beside the home folder, and only if it is ours: a half-made
+// folder, or the old link that the exchange put there and that could not be removed.
+void removeLeftovers(const QString &made, const QString &installFolder)
+{
+    struct stat st;
+    if (::lstat(local(made).constData(), &st) != 0)
+        return;
+    if (isOldHomeLink(made, installFolder))
+        ::unlink(local(made).constData());
+    else if (S_ISDIR(st.st_mode))
+        removeClerkFolder(made, installFolder);
+}
+
+} // namespace
+
+win::Status makeHomeFolder(const QString &link)
+{
+    if (link.isEmpty())
+        return {};
+    const QString installFolder = win::toHost(paths::InstallFolder);
+    const QString made = besideHomeFolder(link);
+    removeLeftovers(made, installFolder);
+    const bool oldLink = isOldHomeLink(link, installFolder);
+    struct stat st;
+    if (!oldLink && ::lstat(local(link).constData(), &st) == 0)
+        return {}; // not ours: left as it is
+    // A folder the clerk removed stays removed: it is made at the first run alone.
+    if (!oldLink && win::fs::exists(paths::WorkFolder, win::fs::Kind::Folder))
+        return {};
+    if (!QFileInfo(installFolder).isDir())
+        return win::Status::failure(installFolder + QStringLiteral(" não existe"));
+
+    // Made whole beside, then put in place: the clerk never sees half of it.
+    if (const win::Status status = makeClerkFolder(made, installFolder); !status)
+        return status;
+    win::Status placed;
+    if (oldLink) {
+        placed = replaceOldLink(made, link);
+    } else if (::rename(local(made).constData(), local(link).constData()) != 0) {
+        placed = win::Status::fromErrno(errno);
+    }
+    if (!placed)
+        removeClerkFolder(made, installFolder);
+    return placed;
 }
 
 } // namespace tav

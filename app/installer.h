@@ -1,7 +1,7 @@
 // The installation of the prefix, done at every launch before the main menu loads: a drive C
 // without c:\tavelin gets the template of drive C, and c:\tavelin\pgp is made a link to the
 // pgp command that came with the program, so that "pgp" is found there first. At the first
-// run, a visible link in the home folder leads to c:\tavelin.
+// run, a visible folder in the home folder leads to the clerk's folders of c:\tavelin.
 #pragma once
 
 #include "platform/paths/winfs.h"
@@ -35,14 +35,18 @@ win::Status linkTool(const QString &target, const QString &link);
 // The whole installation step; problems are reported in OK boxes and the program goes on.
 void installPrefix(const InstallSources &sources);
 
-// Where a clerk finds c:\tavelin (the .pgp files to send, the key copies) without knowing the
-// hidden prefix: ~/TAVELIN, for the prefix under ~/.local/share alone. Empty when the prefix
-// is one named by TAVELIN_PREFIX, whose owner knows where it is (a second office, a test).
+// Where a clerk finds the folders of c:\tavelin (the .pgp files to send, the key copies)
+// without knowing the hidden prefix: ~/TAVELIN, for the prefix under ~/.local/share alone. Empty when the
+// prefix is one named by TAVELIN_PREFIX, whose owner knows where it is (a second office, a test).
 QString defaultHomeLink();
 
-// At the first run (no c:\tavelin\trab yet), makes host path `link` a symbolic link to the
-// host folder of c:\tavelin, unless something of that name is there already (a folder, a
-// file, a link, even a broken one), which is left as it is. Nothing to do is no failure.
-win::Status linkInstallFolder(const QString &link);
+// Where the clerk finds the files to send and those received: host path `home` becomes a
+// folder holding the links cripto, decrip and chaasc to those folders of c:\tavelin, and
+// nothing else: c:\tavelin itself holds the keyrings and GnuPG's own files. Made at the first
+// run (no c:\tavelin\trab yet), unless something of that name is there already (a folder, a
+// file, a link, even a broken one), which is left as it is; at any run, the link to
+// c:\tavelin that earlier versions made there is replaced by the folder. Nothing to do is
+// no failure.
+win::Status makeHomeFolder(const QString &home);
 
 } // namespace tav

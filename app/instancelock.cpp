@@ -33,12 +33,20 @@ std::unique_ptr<InstanceLock> lockPrefix()
     }
     const QString path = instanceLockPath();
     // O_CLOEXEC: the tool and the terminals the program starts must not keep the prefix
-    // locked after it ends.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // locked after it ends. O_NOFOLLOW: a link in its place (dangling or not) would have us
+    // create or lock a file outside the prefix, wherever the link points.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
+        const int err = errno;
         win::msgBox(
-            QStringLiteral("Não foi possível criar o arquivo de trava %1 (%2). O TAVELIN não foi aberto.")
-                .arg(path, win::Status::fromErrno(errno).error),
+            err == ELOOP
+                ? QStringLiteral("O arquivo de trava %1 é um link. Apague-o e abra o TAVELIN de novo. "
+                                 "O TAVELIN não foi aberto.")
+                      .arg(path)
+                : QStringLiteral("Não foi possível criar o arquivo de trava %1 (%2). O TAVELIN não foi "
+                                 "aberto.")
+                      .arg(path, win::Status::fromErrno(err).error),
             OkStyle);
         return nullptr;
     }

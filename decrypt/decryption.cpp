@@ -1,6 +1,7 @@
 #include "decrypt/decryption.h"
 
 #include "platform/paths/drives.h"
+#include "platform/paths/names.h"
 #include "state/appstate.h"
 #include "state/fixedpaths.h"
 #include "state/workfolder.h"
@@ -46,6 +47,18 @@ void keepWorkFilesPrivate()
         ::close(fd);
     }
     ::closedir(d);
+}
+
+// A tool killed in the middle (kill -9, a crash) cannot remove its temporary file, which
+// holds part of the plaintext. The run is over: nothing will rename it into place, and it must
+// neither pass for the plain file nor wait in the work folder for the next decryption.
+void removeToolLeftovers()
+{
+    const win::fs::SearchOptions everything{.files = true, .folders = false, .includeHidden = true};
+    for (const QString &name : win::fs::search(paths::WorkAllFiles, everything)) {
+        if (win::isToolTemporaryName(name))
+            win::fs::remove(paths::WorkPrefix + name);
+    }
 }
 
 } // namespace
@@ -97,6 +110,7 @@ DecryptionOutcome decryptIntoWorkFolder(Decryption &d, const QString &listedName
     // A tool that cannot start has been reported by its launcher; we go on as after a
     // failed run, and the search afterwards then finds nothing.
     run(toolcall::decrypt(d.workCopy));
+    removeToolLeftovers();
     keepWorkFilesPrivate();
     return stop(DecryptionStep::ToolRan);
 }
@@ -116,13 +130,16 @@ DecryptionOutcome findPlainFile(Decryption &d)
     // It stands for itself as '?' (the work folder holds only the tool's output by now).
     const QString pattern = QString(base).replace(u';', u'?') + QStringLiteral(".*");
     QStringList found = win::fs::search(paths::WorkPrefix + pattern, anything);
+    // A tool's temporary file is never the plain file, even one that could not be removed.
+    found.removeIf([](const QString &name) { return win::isToolTemporaryName(name); });
     if (found.isEmpty()) {
         // The tool names the plain file as the sender's message says, which need not be the
         // .pgp file's own name (carta.pgp renamed outro.pgp). Emptied before the run and rid
         // of the copy, the work folder now holds only what the tool wrote: a lone file there
         // is the plain file.
-        const QStringList all =
+        QStringList all =
             win::fs::search(paths::WorkAllFiles, {.files = true, .folders = true, .includeHidden = true});
+        all.removeIf([](const QString &name) { return win::isToolTemporaryName(name); });
         if (all.size() == 1 && win::fs::exists(paths::WorkPrefix + all.first(), win::fs::Kind::File))
             found = all;
     }

@@ -47,6 +47,7 @@ Form2::Form2(QWidget *parent) : QWidget(parent, Qt::Window)
 
     Text1 = new win::TextBox(QStringLiteral("Text1"), this);
     win::setTwipsGeometry(Text1, 1440, 1200, 1452, 288);
+    win::labelFor(Label2, Text1);
 
     Command2 = new win::CommandButton(QStringLiteral("Command2"), QStringLiteral("Confirma"), this);
     win::setTwipsGeometry(Command2, 1440, 1680, 1452, 252);
@@ -247,6 +248,7 @@ void Form2::enterListingMode()
     Text1->hide();
     Command2->hide();
     Label2->hide();
+    File1->setFocus();
 }
 
 void Form2::enterRenameMode()
@@ -257,6 +259,7 @@ void Form2::enterRenameMode()
     Command2->show();
     Label2->show();
     Text1->show();
+    Text1->setFocus();
 }
 
 QString Form2::targetPath(const QString &name) const

@@ -15,6 +15,9 @@ namespace tav {
 namespace {
 
 const QString ConfirmTitle = QStringLiteral("Arquivo - chave origem ---> chave destino");
+const QString FixPlainDefault =
+    QStringLiteral("\nPara escolher outra: \"Ver/Deleta arquivos\", \"Não cripto.\", vá até a pasta e clique "
+                   "no \"DIR default\" logo abaixo.");
 
 // A main-key file that is there but cannot be read (too big, not a regular file) is said to
 // be so, rather than taken for a key not chosen yet.
@@ -27,9 +30,16 @@ bool reportUnreadableKeyFile(const QString &winPath, const win::Status &read)
     return true;
 }
 
-void reportNotRemoved(const QString &winPath, const win::Status &status)
+// The classic program deleted the older output at the user's Yes, and a file it could not
+// delete (read-only, in a folder closed to the user) stopped the work there. The tool's rename
+// replaces it now, later; what the delete would have refused is still refused, and said so.
+bool refuseUnreplaceable(const QString &winPath)
 {
-    win::tell(win::withReason(QStringLiteral("Não foi possível apagar o arquivo ") + winPath, status));
+    const win::Status replaceable = win::fs::replaceable(winPath);
+    if (replaceable)
+        return false;
+    win::tell(win::withReason(QStringLiteral("Não foi possível apagar o arquivo ") + winPath, replaceable));
+    return true;
 }
 
 // The name ahead of its first dot, spaces trimmed: rel.ano.doc gives rel.
@@ -37,6 +47,12 @@ QString baseOf(const QString &name)
 {
     const qsizetype dot = name.indexOf(u'.');
     return trimSpaces(dot < 0 ? QStringView(name) : QStringView(name).left(dot));
+}
+
+// The encrypted file of a document's base in the folder of encrypted files.
+QString outputOf(const QString &cryptFolder, const QString &base)
+{
+    return cryptFolder + base + QStringLiteral(".pgp");
 }
 
 void showAll(std::initializer_list<QWidget *> widgets, bool visible)
@@ -55,11 +71,13 @@ void FileEncryption::Command1Click()
     const QString folder = app().PlainFolder;
     const int changesBefore = m_dirChanges;
     if (folder.isEmpty() || !c.Dir1->setPath(folder)) {
+        // The clerk must learn where the default is set, not only that it is wrong.
         win::msgBox(
-            folder.isEmpty()
-                ? QStringLiteral("A pasta dos arquivos a criptografar não está definida.")
-                : QStringLiteral("A pasta dos arquivos a criptografar não existe ou não pode ser lida: ") +
-                      folder,
+            (folder.isEmpty()
+                 ? QStringLiteral("A pasta dos arquivos a criptografar não está definida.")
+                 : QStringLiteral("A pasta dos arquivos a criptografar não existe ou não pode ser lida: ") +
+                       folder) +
+                FixPlainDefault,
             OkStyle);
         return;
     }
@@ -68,6 +86,8 @@ void FileEncryption::Command1Click()
     if (m_dirChanges == changesBefore)
         Dir1Change();
     showAll({c.Dir1, c.Label2, c.Command2, c.Drive1, c.File1}, true);
+    // On the documents, to choose one with the arrows and Enter.
+    c.File1->setFocus();
     showAll({c.Command3, c.List1, c.Command1}, false);
 }
 
@@ -79,8 +99,11 @@ void FileEncryption::Command2Click()
 void FileEncryption::closePanel()
 {
     const MainMenuControls &c = m_controls.all();
-    showAll({c.Dir1, c.Label2, c.Drive1, c.File1, c.Command2}, false);
     showAll({c.Command1, c.Command3}, true);
+    // Back on the button that opened the panel: a focus left to wander would land on the next
+    // control in the keyboard order, whatever it starts.
+    c.Command1->setFocus();
+    showAll({c.Dir1, c.Label2, c.Drive1, c.File1, c.Command2}, false);
 }
 
 void FileEncryption::Dir1Change()
@@ -126,18 +149,19 @@ void FileEncryption::File1DblClick()
     SelectedBase = baseOf(name);
     SelectedFolder = c.Dir1->path();
     SetPathSeparator(SelectedFolder);
+    m_replaceAgreed.clear();
 
     const QString crypt = app().CryptFolder;
-    const QString stale = crypt + SelectedBase + QStringLiteral(".pgp");
+    const QString stale = outputOf(crypt, SelectedBase);
     if (win::fs::exists(stale, win::fs::Kind::File)) {
         if (win::msgBox(QStringLiteral("Já existe um arquivo criptografado: ") + crypt + SelectedBase +
                             QStringLiteral(".PGP ele será removido. CONTINUA?"),
                         ConfirmStyle, AlertTitle) != win::IdYes)
             return;
-        if (const win::Status removed = win::fs::remove(stale); !removed) {
-            reportNotRemoved(stale, removed);
+        if (refuseUnreplaceable(stale))
             return;
-        }
+        // Not deleted here: the tool replaces it, in one rename, once the new file is whole.
+        m_replaceAgreed = stale;
     }
     closePanel();
 }
@@ -182,9 +206,12 @@ void FileEncryption::Command3Click()
     }
 
     const QString crypt = app().CryptFolder;
+    const QString target = outputOf(crypt, trimSpaces(SelectedBase));
     const QString existing = crypt + SelectedBase + QStringLiteral(".PGP");
     const bool replacing = win::fs::exists(existing, win::fs::Kind::File);
-    if (replacing) {
+    // A Yes to the stale-file question stands for this very file: the classic program had
+    // deleted it then, and asked nothing more here.
+    if (replacing && m_replaceAgreed != target) {
         if (win::msgBox(QStringLiteral("Já existe um arquivo: ") + crypt + SelectedBase +
                             QStringLiteral(".PGP ele será sobreposto. CONTINUA?"),
                         ConfirmStyle, AlertTitle) != win::IdYes) {
@@ -198,17 +225,15 @@ void FileEncryption::Command3Click()
         file + QStringLiteral(" - \"") + signStored + QStringLiteral("\" ---> \"") + destStored + u'"';
     if (win::msgBox(question, PlainYesNoStyle, ConfirmTitle) != win::IdYes)
         return;
-    // Only now: a No to the confirmation must leave the older output where it was.
-    if (replacing && win::fs::exists(existing, win::fs::Kind::File)) {
-        if (const win::Status removed = win::fs::remove(existing); !removed) {
-            reportNotRemoved(existing, removed);
-            return;
-        }
-    }
+    if (replacing && refuseUnreplaceable(existing))
+        return;
 
+    // The older output is never deleted ahead of the tool: a tool given up, killed or failing
+    // must leave it whole. With the user's Yes the tool replaces it without asking again, and
+    // only by renaming its complete new file over it.
     const QString source = folder + separator + file;
-    const QString target = crypt + trimSpaces(SelectedBase) + QStringLiteral(".pgp");
-    runTool(toolcall::encryptAndSign(source, destStored, signStored, target));
+    m_replaceAgreed.clear();
+    runTool(toolcall::encryptAndSign(source, destStored, signStored, target, replacing));
 }
 
 } // namespace tav

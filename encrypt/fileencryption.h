@@ -31,6 +31,12 @@ public:
 private:
     void closePanel();
 
+    // The encrypted file the user agreed to replace when choosing the document (the stale-file
+    // question): kept in place until the tool's new file takes it, so that a tool given up
+    // leaves it whole. "Criptografar" for that very target asks no more, and tells the tool
+    // to replace it.
+    QString m_replaceAgreed;
+
     EncryptionControls &m_controls;
     int m_dirChanges = 0; // how many Dir1 Changes have run, to tell whether a move raised one
 };

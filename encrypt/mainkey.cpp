@@ -78,6 +78,8 @@ void MainKeySelection::offerPicks(KeyKind listing, KeyPick mode)
         list->addEntry(id);
         KeyPickMode = mode;
     }
+    // The keys are picked from the keyboard too: arrows, then Enter.
+    list->setFocus();
 }
 
 void MainKeySelection::List1DblClick(const QString &entryText)
@@ -96,6 +98,10 @@ void MainKeySelection::List1DblClick(const QString &entryText)
                          : QStringLiteral("Chave principal de DESTINO é : ")) +
                     entryText,
                 OkStyle);
+    // The focus goes back to the button that offered the keys, not on to whatever follows the
+    // list in the keyboard order.
+    const MainMenuControls &c = m_controls.all();
+    (signing ? c.Command5 : c.Command6)->setFocus();
     list1()->hide();
     KeyPickMode = KeyPick::None;
 }

@@ -70,10 +70,12 @@ void EncryptionControls::makeHidden()
     win::setTwipsGeometry(c.Label2, 4080, 840, 2292, 252);
     win::setForeColor(c.Label2, QColor(0, 0, 255));
     c.Label2->hide();
+    win::labelFor(c.Label2, c.File1);
 
     // Made last so that it lies over the panel's lists: the main-keys view may be asked for
     // while the panel is open.
     c.List1 = new win::ListBox(QStringLiteral("List1"), form1, true);
+    c.List1->setAccessibleName(QStringLiteral("Chaves"));
     win::setTwipsGeometry(c.List1, 2880, 840, 4452, 1200);
     c.List1->hide();
 

@@ -62,6 +62,7 @@ Form5::Form5(QWidget *parent) : QWidget(parent, Qt::Window)
     win::setTwipsGeometry(Label1, 120, 360, 5412, 252);
     Text1 = new LimitedTextBox(QStringLiteral("Text1"), this, 5000);
     win::setTwipsGeometry(Text1, 0, 600, 5052, 3252);
+    Text1->setAccessibleName(windowTitle().trimmed());
 
     connect(Command1, &QPushButton::clicked, this, &Form5::Command1Click);
 }

@@ -17,8 +17,10 @@ Form5 *OnlineHelp::showForm5()
 {
     if (!m_form5)
         m_form5 = new Form5;
-    m_form5->show();
-    m_form5->raise();
+    // An open help window takes the new topic where it stands: raised over the window in use,
+    // it would catch the click meant for the button the pointer is on its way to.
+    if (!m_form5->isVisible())
+        m_form5->show();
     return m_form5;
 }
 
@@ -38,7 +40,8 @@ void OnlineHelp::helponline(const QString &Xvar)
 void OnlineHelp::Command9Click()
 {
     HelpOn = true;
-    showForm5();
+    // Asked for by its own button: the help window comes up over the others.
+    showForm5()->raise();
 }
 
 void OnlineHelp::Command11Click()

@@ -59,6 +59,7 @@ Form3::Form3(QWidget *parent) : QWidget(parent, Qt::Window)
     Text1 = new win::TextBox(QStringLiteral("Text1"), this, 8);
     win::setTwipsGeometry(Text1, 2640, 1440, 1572, 372);
     Text1->hide();
+    Text1->setAccessibleName(QStringLiteral("Nome da cópia de chave"));
     Label2 = new win::Label(QStringLiteral("Label2"),
                             QStringLiteral("Selecione o diretório depois Confirme cópia"), this,
                             win::Border::Single, Qt::AlignLeft);
@@ -70,6 +71,7 @@ Form3::Form3(QWidget *parent) : QWidget(parent, Qt::Window)
     Dir1 = new win::DirList(QStringLiteral("Dir1"), this);
     win::setTwipsGeometry(Dir1, 2640, 2280, 2772, 1320);
     Dir1->hide();
+    win::labelFor(Label2, Dir1);
     Drive1 = new win::DriveList(QStringLiteral("Drive1"), this);
     win::setTwipsGeometry(Drive1, 2640, 3840, 2772, 288);
     Drive1->hide();
@@ -79,6 +81,7 @@ Form3::Form3(QWidget *parent) : QWidget(parent, Qt::Window)
     List2 = new win::ListBox(QStringLiteral("List2"), this, true);
     win::setTwipsGeometry(List2, 2760, 840, 2532, 2544);
     List2->hide();
+    List2->setAccessibleName(QStringLiteral("Chaves"));
 
     QWidget::setTabOrder(Command7, Command8);
     QWidget::setTabOrder(Command8, Command9);
@@ -128,6 +131,18 @@ void Form3::Load()
 
 void Form3::hidePanel()
 {
+    // A step that ends puts the focus back on the button that began it; one that hides the
+    // control with the focus would otherwise pass it on in the keyboard order, to a button
+    // that starts a key generation.
+    if (QWidget *focused = focusWidget()) {
+        if (focused == Text1 || focused == Command3 || focused == Command2 || focused == Dir1 ||
+            focused == Drive1)
+            Command8->setFocus();
+        else if (focused == File1)
+            Command9->setFocus();
+        else if (focused == List2)
+            Command11->setFocus();
+    }
     for (QWidget *control :
          std::initializer_list<QWidget *>{List2, Label2, File1, Command2, Command3, Dir1, Drive1, Text1})
         control->hide();
@@ -155,12 +170,16 @@ void Form3::Command3Click()
 {
     if (trimSpaces(Text1->text()).isEmpty()) {
         win::msgBox(QStringLiteral("Digite um nome para o arquivo de cópia de chave"), OkStyle);
+        Text1->setFocus();
         return;
     }
     Label2->show();
     Command2->show();
     Dir1->show();
     Drive1->show();
+    // On the folders, where the next choice is: the focus would otherwise pass on from the
+    // hidden "Confirma Nome" to "Cria nova chave/senha".
+    Dir1->setFocus();
     File1->hide();
     Command3->hide();
     Text1->hide();
@@ -169,6 +188,7 @@ void Form3::Command3Click()
 void Form3::Command2Click()
 {
     const QString name = trimSpaces(Text1->text());
+    Command8->setFocus(); // before the button with the focus hides
     Command2->hide();
     File1->hide();
     Label2->hide();
@@ -249,6 +269,7 @@ void Form3::Command9Click()
     File1->show();
     Dir1->show();
     Drive1->show();
+    File1->setFocus();
 }
 
 void Form3::Dir1Change()
@@ -276,6 +297,7 @@ void Form3::File1DblClick()
     const QString folder = Dir1->path();
     SetPathSeparator(folder);
     runTool(toolcall::addKeys(folder + app().PathSep + name));
+    Command9->setFocus();
     File1->hide();
     Dir1->hide();
     Drive1->hide();
@@ -290,11 +312,13 @@ void Form3::Command11Click()
     for (const QString &id : ReadKeyListing(KeyKind::Public))
         List2->addEntry(id);
     List2->show();
+    List2->setFocus();
 }
 
 void Form3::List2DblClick(const QString &entry)
 {
     runTool(toolcall::removeKey(trimSpaces(entry)));
+    Command11->setFocus();
     List2->hide();
 }
 

@@ -1,6 +1,7 @@
 #include "pgp/beside.h"
 
 #include "pgp/console.h"
+#include "platform/paths/names.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -76,7 +77,7 @@ BesideFile::~BesideFile()
 bool BesideFile::open(QString *error)
 {
     discard();
-    QByteArray pattern = QFile::encodeName(folder_);
+    QByteArray pattern = win::hostBytes(folder_);
     if (!pattern.endsWith('/'))
         pattern += '/';
     removeStaleLeftovers(pattern);
@@ -117,7 +118,7 @@ bool BesideFile::commit(const QString &target, QString *error)
         return false;
     }
     fd_ = -1;
-    if (::rename(path_.constData(), QFile::encodeName(target).constData()) != 0) {
+    if (::rename(path_.constData(), win::hostBytes(target).constData()) != 0) {
         *error = QStringLiteral("não foi possível gravar %1: %2").arg(target, systemError());
         discard();
         return false;

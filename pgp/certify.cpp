@@ -1,5 +1,6 @@
 #include "pgp/certify.h"
 
+#include "pgp/child.h"
 #include "pgp/console.h"
 #include "pgp/gnupg.h"
 #include "pgp/gpgmehandles.h"
@@ -9,6 +10,8 @@
 #include <gpgme.h>
 
 #include <QByteArray>
+#include <QFile>
+#include <QSet>
 
 #include <cstdlib>
 #include <cstring>
@@ -48,16 +51,14 @@ gpgme_error_t passphraseToGnupg(void *hook, const char *useridHint, const char *
     return written ? 0 : gpgme_error_from_syserror();
 }
 
-// The user's key that certifies: the only one with a secret part, or the one the user picks.
-std::optional<GpgME::Key> chooseCertifier(Session &s)
+// The user's key that certifies, among own: the only one that can, or the one the user picks.
+std::optional<GpgME::Key> chooseCertifier(std::vector<GpgME::Key> own, const QString &listError)
 {
-    QString error;
-    std::vector<GpgME::Key> own = listKeys(*s.ctx, KeySet::Secret, &error);
     std::erase_if(own, [](const GpgME::Key &k) { return !k.canCertify(); });
     if (own.empty()) {
-        say(error.isEmpty()
+        say(listError.isEmpty()
                 ? QStringLiteral("Não há chave sua que possa certificar; crie antes o seu par de chaves.")
-                : error);
+                : listError);
         return std::nullopt;
     }
     if (own.size() == 1)
@@ -72,6 +73,57 @@ std::optional<GpgME::Key> chooseCertifier(Session &s)
         return std::nullopt;
     }
     return own[choice - 1];
+}
+
+// Whether key, as the keyring holds it now, carries a certification by one of own that gpg
+// checked and that is neither expired nor taken back by a later revocation.
+bool carriesCertification(Session &s, const GpgME::Key &key, const std::vector<GpgME::Key> &own)
+{
+    // A certification by a key of ours that has ended makes nothing valid any more.
+    QSet<QByteArray> ownIds;
+    for (const GpgME::Key &k : own) {
+        if (k.isExpired() || k.isRevoked())
+            continue;
+        for (const GpgME::Subkey &sub : k.subkeys())
+            ownIds << QByteArray(sub.keyID()).toUpper();
+    }
+    if (ownIds.isEmpty())
+        return false;
+    // With the signatures gpg checks each one (--check-sigs): a certification copied from
+    // elsewhere, or made up, does not pass.
+    s.ctx->setKeyListMode(GpgME::Local | GpgME::Signatures);
+    GpgME::Error err;
+    const GpgME::Key listed = s.ctx->key(key.primaryFingerprint(), err, false);
+    if (err || listed.isNull())
+        return false;
+    for (const GpgME::UserID &uid : listed.userIDs()) {
+        if (uid.isRevoked())
+            continue;
+        // Our latest word on this user ID decides: a certification, or its revocation.
+        std::optional<GpgME::UserID::Signature> latest;
+        for (const GpgME::UserID::Signature &sig : uid.signatures()) {
+            if (!ownIds.contains(QByteArray(sig.signerKeyID()).toUpper()) || sig.isInvalid() ||
+                sig.status() != GpgME::UserID::Signature::NoError)
+                continue;
+            if (!latest || sig.creationTime() >= latest->creationTime())
+                latest = sig;
+        }
+        if (latest && !latest->isRevokation() && !latest->isExpired())
+            return true;
+    }
+    return false;
+}
+
+// Has gpg weigh every key afresh. The trust database keeps a key's validity past the key's
+// removal, so a key removed and added again would read as certified without our
+// certification on it.
+void recomputeValidity()
+{
+    const QByteArray gpg = QFile::encodeName(gpgProgram());
+    if (!gpg.isEmpty() && runQuietly(gpg, {"gpg", "--batch", "--yes", "--no-tty", "--check-trustdb"}) == 0)
+        return;
+    say(QStringLiteral("ATENÇÃO: o GnuPG não conseguiu rever a validade das chaves; o que ele diz desta "
+                       "chave pode estar desatualizado."));
 }
 
 } // namespace
@@ -111,13 +163,25 @@ GpgME::Error certifyKey(const GpgME::Key &key, const GpgME::Key &signer, GpgME::
 
 bool offerCertification(Session &s, const GpgME::Key &key)
 {
-    if (key.isNull() || key.hasSecret() || keyValidity(key) >= GpgME::UserID::Full)
+    // A key of the user's own needs no certification; an expired or revoked one serves no more.
+    if (key.isNull() || key.hasSecret() || key.isExpired() || key.isRevoked())
+        return true;
+    // What the key carries decides, not what the trust database remembers of it.
+    QString listError;
+    const std::vector<GpgME::Key> own = listKeys(*s.ctx, KeySet::Secret, &listError);
+    const bool certified = carriesCertification(s, key, own);
+    if (certified != (keyValidity(key) >= GpgME::UserID::Full))
+        recomputeValidity();
+    if (certified)
         return true;
     say(QStringLiteral("Esta chave não está certificada. Confira a impressão digital com o dono da chave "
                        "(por telefone, por exemplo) antes de certificá-la."));
-    if (!console::askYesNo(QStringLiteral("Certificar esta chave com a sua chave de assinar")))
+    if (!console::askYesNo(QStringLiteral("Certificar esta chave com a sua chave de assinar"))) {
+        say(QStringLiteral("A chave ficou sem certificação: ao criptografar para ela, a ferramenta vai "
+                           "avisar e perguntar."));
         return true;
-    const std::optional<GpgME::Key> signer = chooseCertifier(s);
+    }
+    const std::optional<GpgME::Key> signer = chooseCertifier(own, listError);
     if (!signer)
         return false;
     GpgME::Error err;

@@ -66,6 +66,7 @@ int run(const QStringList &args)
     if (interactive)
         console::beginQuietRun();
     const int status = dispatch(o);
+    console::endLine();
     if (interactive) {
         console::holdWindow();
         console::endQuietRun();

@@ -4,9 +4,11 @@
 
 #include <QList>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <termios.h>
@@ -21,6 +23,16 @@ volatile sig_atomic_t g_echoOff = 0;
 struct termios g_savedTerminal;
 // Between beginQuietRun and endQuietRun: the terminal as it was is in g_savedTerminal.
 bool g_quietRun = false;
+
+// What holds the terminal's last line: nothing (the cursor at a line's start), the progress
+// bar, or a question waiting for its answer. Whatever comes next starts a line of its own.
+enum class OpenLine
+{
+    None,
+    Bar,
+    Question,
+};
+OpenLine g_openLine = OpenLine::None;
 
 void writeAll(int fd, const char *data, size_t size)
 {
@@ -78,9 +90,20 @@ bool stderrIsTerminal()
     return ::isatty(STDERR_FILENO) == 1;
 }
 
+int terminalWidth()
+{
+    // Asked each time: the user may widen the window while we run.
+    struct winsize size = {};
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0)
+        return 0;
+    return size.ws_col;
+}
+
+namespace {
+
 // Our own line ends stay; every other control in the text, and every bidirectional control,
-// is shown instead of acted on.
-static QByteArray forTerminal(const QString &text)
+// is shown instead of acted on. Then the lines are laid out to the width (0: as they are).
+QByteArray forTerminal(const QString &text, int width)
 {
     QString out;
     bool first = true;
@@ -90,25 +113,47 @@ static QByteArray forTerminal(const QString &text)
         first = false;
         out += terminalSafe(line);
     }
+    out = wrapForTerminal(out, width);
+    out.replace(kNoBreak, QLatin1Char(' '));
     return out.toLocal8Bit();
+}
+
+// Text on a line of its own: a bar or a question left open is ended first.
+void writeText(const QString &text)
+{
+    QByteArray bytes = forTerminal(text, terminalWidth());
+    if (bytes.isEmpty())
+        return;
+    if (g_openLine != OpenLine::None)
+        bytes.prepend('\n');
+    writeAll(STDERR_FILENO, bytes.constData(), size_t(bytes.size()));
+    g_openLine = bytes.endsWith('\n') ? OpenLine::None : OpenLine::Question;
+}
+
+} // namespace
+
+void endLine()
+{
+    if (g_openLine == OpenLine::None)
+        return;
+    writeAll(STDERR_FILENO, "\n", 1);
+    g_openLine = OpenLine::None;
 }
 
 void say(const QString &text)
 {
-    const QByteArray bytes = forTerminal(text + QLatin1Char('\n'));
-    writeAll(STDERR_FILENO, bytes.constData(), size_t(bytes.size()));
+    writeText(text + QLatin1Char('\n'));
 }
 
 void prompt(const QString &text)
 {
-    const QByteArray bytes = forTerminal(text);
-    writeAll(STDERR_FILENO, bytes.constData(), size_t(bytes.size()));
+    writeText(text);
 }
 
 void setWindowTitle(const QString &title)
 {
     // The one escape sequence we send ourselves; what goes inside it is made harmless first.
-    const QByteArray bytes = "\x1b]0;" + forTerminal(title) + '\x07';
+    const QByteArray bytes = "\x1b]0;" + forTerminal(title, 0) + '\x07';
     writeAll(STDERR_FILENO, bytes.constData(), size_t(bytes.size()));
 }
 
@@ -146,6 +191,10 @@ std::optional<QByteArray> readLineInto(bool secret)
     }
     if (line.endsWith('\r'))
         line.chop(1);
+    // A terminal has shown the line end typed (echo, or ECHONL for a secret); a line read from
+    // elsewhere leaves the question open.
+    if (stdinIsTerminal())
+        g_openLine = OpenLine::None;
     return line;
 }
 
@@ -158,13 +207,14 @@ std::optional<QByteArray> readLine()
 
 std::optional<QByteArray> readSecret(const QString &promptText)
 {
-    prompt(promptText);
-    if (!stdinIsTerminal())
+    if (!stdinIsTerminal() || (!g_quietRun && tcgetattr(STDIN_FILENO, &g_savedTerminal) != 0)) {
+        prompt(promptText);
         return readLineInto(true);
-
-    if (!g_quietRun && tcgetattr(STDIN_FILENO, &g_savedTerminal) != 0)
-        return readLineInto(true);
+    }
+    // The terminal is set before the question shows: keys typed as soon as it is seen meet
+    // the echo meant for them.
     setEcho(false, true);
+    prompt(promptText);
     std::optional<QByteArray> secret = readLineInto(true);
     restoreRunEcho();
     return secret;
@@ -186,11 +236,15 @@ void endQuietRun()
     setEcho(true, false);
 }
 
-std::optional<QByteArray> readVisibleLine()
+std::optional<QByteArray> readVisibleLine(const QString &question)
 {
-    if (!g_quietRun)
+    if (!g_quietRun) {
+        prompt(question);
         return readLine();
+    }
+    // Echo on before the question shows, as for a passphrase.
     setEcho(true, false);
+    prompt(question);
     std::optional<QByteArray> line = readLine();
     restoreRunEcho();
     return line;
@@ -198,17 +252,15 @@ std::optional<QByteArray> readVisibleLine()
 
 QString readAnswer(const QString &question)
 {
-    prompt(question);
-    const std::optional<QByteArray> line = readVisibleLine();
+    const std::optional<QByteArray> line = readVisibleLine(question);
     return line ? QString::fromUtf8(*line).trimmed() : QString();
 }
 
 bool askYesNo(const QString &question)
 {
-    prompt(question + QStringLiteral(" (s/N)? "));
-    const std::optional<QByteArray> answer = readVisibleLine();
+    const std::optional<QByteArray> answer = readVisibleLine(question + QStringLiteral(" (s/N)? "));
     if (!answer) {
-        say(QString());
+        endLine();
         return false;
     }
     const QByteArray a = answer->trimmed().toLower();
@@ -263,7 +315,29 @@ void setPendingFile(const QByteArray &hostPath)
     g_pendingFile[0] = hostPath[0];
 }
 
-ProgressBar::ProgressBar(qint64 total) : total_(total), enabled_(total >= (8 << 20) && stderrIsTerminal()) {}
+QByteArray barText(int percent, int width)
+{
+    const int filled = percent * width / 100;
+    QByteArray bar = "[";
+    bar += QByteArray(filled, '#');
+    bar += QByteArray(width - filled, '.');
+    bar += "] ";
+    bar += QByteArray::number(percent).rightJustified(3, ' ');
+    bar += '%';
+    return bar;
+}
+
+int barWidth(int terminalColumns)
+{
+    // "[", the bar, "] 100%" and a column to spare, so that the terminal never wraps it (a
+    // wrapped bar would repeat itself down the window).
+    return terminalColumns <= 0 ? 40 : std::clamp(terminalColumns - 8, 10, 40);
+}
+
+ProgressBar::ProgressBar(qint64 total)
+    : total_(total), enabled_(total >= (8 << 20) && stderrIsTerminal()), width_(barWidth(terminalWidth()))
+{
+}
 
 ProgressBar::~ProgressBar()
 {
@@ -274,25 +348,35 @@ void ProgressBar::update(qint64 done)
 {
     if (!enabled_ || total_ <= 0)
         return;
-    const int percent = int(std::min<qint64>(100, done * 100 / total_));
-    if (percent == shown_)
+    // 100% is the work's end, which only complete() knows: gpg has read the whole file before
+    // it makes the signature, and it reads to the end a message it could not open.
+    draw(int(std::clamp<qint64>(done * 100 / total_, 0, 99)));
+}
+
+void ProgressBar::complete()
+{
+    if (enabled_)
+        draw(100);
+}
+
+void ProgressBar::draw(int percent)
+{
+    if (percent == shown_ && g_openLine == OpenLine::Bar)
         return;
     shown_ = percent;
-    const int width = 40;
-    const int filled = percent * width / 100;
-    QByteArray bar = "\r[";
-    bar += QByteArray(filled, '#');
-    bar += QByteArray(width - filled, '.');
-    bar += "] ";
-    bar += QByteArray::number(percent).rightJustified(3, ' ');
-    bar += '%';
-    writeAll(STDERR_FILENO, bar.constData(), size_t(bar.size()));
+    QByteArray bytes = barText(percent, width_);
+    // On its own line: after a question the bar starts again below it.
+    bytes.prepend(g_openLine == OpenLine::Question ? '\n' : '\r');
+    writeAll(STDERR_FILENO, bytes.constData(), size_t(bytes.size()));
+    g_openLine = OpenLine::Bar;
 }
 
 void ProgressBar::finish()
 {
-    if (enabled_ && shown_ >= 0)
+    if (enabled_ && g_openLine == OpenLine::Bar) {
         writeAll(STDERR_FILENO, "\n", 1);
+        g_openLine = OpenLine::None;
+    }
     enabled_ = false;
 }
 

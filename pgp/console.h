@@ -12,11 +12,16 @@ namespace pgpcmd::console {
 
 bool stdinIsTerminal();
 bool stderrIsTerminal();
+// The columns of the terminal on standard error; 0 when there is none.
+int terminalWidth();
 
-// One line to standard error.
+// One line to standard error, laid out to the terminal's width. Like everything written
+// here it starts on a line of its own, after a progress bar or an unanswered question.
 void say(const QString &text);
 // Text without a line end, flushed: the start of an answer line.
 void prompt(const QString &text);
+// Ends a line left open by a bar or a question that got no answer.
+void endLine();
 // The terminal window's title (an xterm escape sequence), the text in it neutralised.
 void setWindowTitle(const QString &title);
 
@@ -30,8 +35,8 @@ std::optional<QByteArray> readSecret(const QString &promptText);
 // No-ops without a terminal. endQuietRun puts the terminal back as it was.
 void beginQuietRun();
 void endQuietRun();
-// One line of standard input, echoed while it is typed.
-std::optional<QByteArray> readVisibleLine();
+// The question, then one line of standard input, echoed while it is typed.
+std::optional<QByteArray> readVisibleLine(const QString &question);
 // The question, then the answer as typed, trimmed; empty when the input ended.
 QString readAnswer(const QString &question);
 
@@ -56,21 +61,31 @@ void installInterruptCleanup();
 // because the signal handler may not allocate.
 void setPendingFile(const QByteArray &hostPath);
 
-// A bar on standard error while a long file goes through; silent without a terminal.
+// The bar's text at percent, width characters between its brackets: "[####....]  45%".
+QByteArray barText(int percent, int width);
+// The bar's width for a terminal so many columns wide (0: unknown), so that it fits a line.
+int barWidth(int terminalColumns);
+
+// A bar on standard error while a long file goes through; silent without a terminal. It
+// shows at most 99% until complete() says the work is done.
 class ProgressBar
 {
 public:
     explicit ProgressBar(qint64 total);
     ~ProgressBar();
     void update(qint64 done);
+    void complete();
     void finish();
     // Whether the bar is on the terminal at all (a long file, a terminal to show it on).
     bool shown() const { return enabled_; }
 
 private:
+    void draw(int percent);
+
     qint64 total_;
     int shown_ = -1;
     bool enabled_;
+    int width_;
 };
 
 } // namespace pgpcmd::console

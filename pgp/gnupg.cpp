@@ -127,6 +127,16 @@ QString gpgOnPath()
     return {};
 }
 
+QString gpgProgram()
+{
+    // Asking GPGME costs a "gpg --version" run, so only when PATH has no gpg.
+    const QString onPath = gpgOnPath();
+    if (!onPath.isEmpty())
+        return onPath;
+    const GpgME::EngineInfo engine = GpgME::engineInfo(GpgME::GpgEngine);
+    return engine.isNull() || !engine.fileName() ? QString() : QFile::decodeName(engine.fileName());
+}
+
 std::unique_ptr<GpgME::Context> openContext(const QString &home, QString *error)
 {
     useHome(home);
@@ -211,6 +221,19 @@ ListedKey toListed(const GpgME::Key &key)
     return listed;
 }
 
+KeyDates toDates(const GpgME::Key &key)
+{
+    KeyDates dates;
+    const GpgME::Subkey primary = key.subkey(0);
+    const auto day = [](time_t t) { return QDateTime::fromSecsSinceEpoch(qint64(t), Qt::UTC).date(); };
+    dates.created = day(primary.creationTime());
+    if (!primary.neverExpires())
+        dates.expires = day(primary.expirationTime());
+    dates.expired = key.isExpired();
+    dates.revoked = key.isRevoked();
+    return dates;
+}
+
 KeyCandidate toCandidate(const GpgME::Key &key)
 {
     KeyCandidate c;
@@ -249,6 +272,7 @@ QString fingerprintGroups(const GpgME::Key &key)
 QStringList keyDetailLines(const GpgME::Key &key, bool secret)
 {
     QStringList lines = keyLines(toListed(key), secret);
+    lines << keyDatesText(toDates(key));
     lines << QStringLiteral("      ID 0x%1, impressão digital %2")
                  .arg(utf8(key.subkey(0).keyID()).toUpper(), fingerprintGroups(key));
     return lines;

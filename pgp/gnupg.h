@@ -34,6 +34,8 @@ std::unique_ptr<GpgME::Context> openContext(const QString &home, QString *error)
 // The gpg GPGME starts, without asking GPGME: the first on PATH (GPGME's own search when it
 // does not ask gpgconf); empty when PATH has none.
 QString gpgOnPath();
+// The gpg GPGME starts: the one on PATH, else the one GPGME knows; empty when there is none.
+QString gpgProgram();
 
 enum class KeySet
 {
@@ -50,6 +52,7 @@ std::vector<GpgME::Key> listKeys(GpgME::Context &ctx, KeySet set, QString *error
 bool gpgSearchFindsAll(const QString &query);
 
 ListedKey toListed(const GpgME::Key &key);
+KeyDates toDates(const GpgME::Key &key);
 KeyCandidate toCandidate(const GpgME::Key &key);
 QString utf8(const char *text);
 

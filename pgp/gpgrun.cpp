@@ -144,14 +144,9 @@ QList<QByteArray> encryptSignArguments(const EncryptSignRequest &request, qint64
 GpgME::Error runGpg(const QList<QByteArray> &arguments, int input, int output, qint64 inputSize,
                     GpgME::PassphraseProvider &passphrase, console::ProgressBar &bar, GpgStatus &seen)
 {
-    // The gpg GPGME would start; asking GPGME itself costs a "gpg --version" run.
-    QByteArray program = QFile::encodeName(gpgOnPath());
-    if (program.isEmpty()) {
-        const GpgME::EngineInfo engine = GpgME::engineInfo(GpgME::GpgEngine);
-        if (engine.isNull() || !engine.fileName())
-            return GpgME::Error::fromCode(GPG_ERR_INV_ENGINE);
-        program = engine.fileName();
-    }
+    const QByteArray program = QFile::encodeName(gpgProgram());
+    if (program.isEmpty())
+        return GpgME::Error::fromCode(GPG_ERR_INV_ENGINE);
 
     int status[2] = {-1, -1};
     int command[2] = {-1, -1};
@@ -178,9 +173,7 @@ GpgME::Error runGpg(const QList<QByteArray> &arguments, int input, int output, q
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    nullStandardStreams(actions);
     const std::array<int, 4> theirs{kStatusFd, kCommandFd, kInputFd, kOutputFd};
     for (size_t i = 0; i < high.size(); ++i)
         posix_spawn_file_actions_adddup2(&actions, high[i], theirs[i]);
@@ -213,7 +206,7 @@ GpgME::Error runGpg(const QList<QByteArray> &arguments, int input, int output, q
         while ((end = pending.indexOf('\n')) >= 0) {
             seen.feed(QByteArrayView(pending).first(end));
             pending.remove(0, end + 1);
-            if (seen.progressTotal() > 0)
+            if (seen.progressTotal() > 0 && seen.progressIsData())
                 bar.update(
                     qint64(double(inputSize) * double(seen.progressDone()) / double(seen.progressTotal())));
             if (!seen.question().isEmpty() && !canceled && !answer(command[0], seen, passphrase)) {

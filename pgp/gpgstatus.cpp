@@ -43,6 +43,10 @@ void GpgStatus::feed(QByteArrayView line)
     const QList<QByteArray> f = rest.split(' ');
     auto field = [&](qsizetype i) { return i < f.size() ? f[i] : QByteArray(); };
 
+    // The session key opened the message: what gpg reads from now on is decrypted.
+    if (keyword == "DECRYPTION_INFO" || keyword == "PLAINTEXT")
+        dataOpened_ = true;
+
     if (keyword == "PROGRESS") {
         // PROGRESS <what> <char> <cur> <total> [<units>]
         const qint64 total = field(3).toLongLong();

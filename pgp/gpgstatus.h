@@ -58,6 +58,9 @@ public:
     // The last PROGRESS line's count and total (same units), total 0 before the first.
     qint64 progressDone() const { return progressDone_; }
     qint64 progressTotal() const { return progressTotal_; }
+    // Whether the progress is the data's: while decrypting, only once the session key is open
+    // (before that gpg reads the message's head, and reads to the end one it cannot open).
+    bool progressIsData() const { return operation_ == Operation::EncryptSign || dataOpened_; }
 
     // The outcome once gpg has ended; exitCode is its exit status, or -1 when a signal ended it.
     GpgME::Error result(int exitCode) const;
@@ -78,6 +81,7 @@ private:
     QByteArray storedName_;
     std::vector<SeenSignature> signatures_;
     bool openedByNewsig_ = false; // the last signature awaits its verdict
+    bool dataOpened_ = false;
 
     bool badPassphrase_ = false;
     gpg_err_code_t pkdecryptFailed_ = GPG_ERR_NO_ERROR;

@@ -1,6 +1,6 @@
 #include "pgp/inputs.h"
 
-#include <QFile>
+#include "platform/paths/names.h"
 
 #include <cerrno>
 #include <cstring>
@@ -36,8 +36,7 @@ int openRegularFile(const QString &hostPath, const QString &shown, QString *erro
 {
     // O_NONBLOCK makes open() of a FIFO without a writer return at once; a regular file
     // ignores the flag, and we take it off again before anyone reads.
-    const int fd =
-        ::open(QFile::encodeName(hostPath).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int fd = ::open(win::hostBytes(hostPath).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         *error = cannotOpen(shown);
         return -1;

@@ -18,6 +18,7 @@
 #include <gpgme++/importresult.h>
 #include <gpgme.h>
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
@@ -76,6 +77,22 @@ QString importWriteFailure(Session &s)
                 : QStringLiteral("o GnuPG não conseguiu gravar o chaveiro %1 (%2)").arg(ring, cause);
 }
 
+// A key just added that serves no more, or not for long: said before anything is asked.
+void warnIfEnded(const GpgME::Key &key)
+{
+    const QString renew = QStringLiteral("peça ao dono a chave renovada");
+    const KeyUse use = key.hasSecret() ? KeyUse::Sign : KeyUse::Encrypt;
+    const qint64 until = usableUntil(key, use);
+    if (until < 0) {
+        say(QStringLiteral("ATENÇÃO: esta chave %1; %2.").arg(whyUnusable(key, use), renew));
+        return;
+    }
+    const QString soon =
+        expiryWarning(QStringLiteral("esta chave"), until, QDateTime::currentSecsSinceEpoch(), renew);
+    if (!soon.isEmpty())
+        say(soon);
+}
+
 enum class Removal
 {
     Removed,
@@ -111,8 +128,8 @@ Removal removeOneKey(const GpgME::Key &key, const QString &ring, QString *why)
     }
     if (hasSecret) {
         say(QStringLiteral(
-            "Esta chave tem parte secreta: sem ela não será mais possível decifrar o que foi cifrado "
-            "para ela nem assinar com ela."));
+            "Esta chave tem parte secreta: sem ela não será mais possível decriptografar o que foi "
+            "criptografado para ela nem assinar com ela."));
         if (!console::askYesNo(QStringLiteral("Remover também a parte secreta"))) {
             *why = QStringLiteral("nada foi removido (a parte pública só sai junto com a secreta)");
             return Removal::Declined;
@@ -295,6 +312,7 @@ int addKeys(const Options &o)
             continue;
         showKey(key, false);
         say(fingerprintText(key.primaryFingerprint()));
+        warnIfEnded(key);
         if (!offerCertification(s, key))
             certified = false;
     }

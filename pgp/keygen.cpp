@@ -68,7 +68,7 @@ int generateKey(const Options &o)
     int choice = 1;
     if (!o.recommended) {
         say(QStringLiteral("Tipo de chave:"));
-        say(QStringLiteral("  1) ed25519 para assinar e cv25519 para cifrar (recomendado)"));
+        say(QStringLiteral("  1) ed25519 para assinar e cv25519 para criptografar (recomendado)"));
         say(QStringLiteral("  2) RSA de 3072 bits"));
         say(QStringLiteral("  3) RSA de 4096 bits"));
         const QString answer = console::readAnswer(QStringLiteral("Escolha [1]: "));
@@ -128,7 +128,7 @@ int generateKey(const Options &o)
     err = s.ctx->createSubkey(key, kind.encryption, 0, 0, GPGME_CREATE_ENCR | GPGME_CREATE_NOEXPIRE);
     s.passphrase.setFixed({});
     if (err)
-        return fail(QStringLiteral("não foi possível gerar a subchave de cifra: %1").arg(why(err)));
+        return fail(QStringLiteral("não foi possível gerar a subchave de criptografia: %1").arg(why(err)));
     // gpg may report the subkey made and still fail to write the keyring it went to: the
     // pair is shown only as the keyring holds it.
     key = s.ctx->key(made.fingerprint(), err, false);

@@ -9,8 +9,10 @@ void KeyringAttributes::remember(const QString &home)
     kept_.clear();
     for (const char *name : {"pubring.pgp", "secring.pgp"}) {
         const QString ring = home + u'/' + QLatin1String(name);
-        if (const std::optional<int> attrs = win::fs::hostAttributes(ring))
-            kept_.append({ring, *attrs});
+        // A keyring this command brings into being (the first key made or added) is hidden
+        // as the program's start-up would have hidden it: it must not wait for the next start
+        // to leave the program's file lists.
+        kept_.append({ring, win::fs::hostAttributes(ring).value_or(win::fs::Hidden)});
     }
 }
 

@@ -62,6 +62,20 @@ QStringList keyLines(const ListedKey &key, bool secret)
     return lines;
 }
 
+QString keyDatesText(const KeyDates &dates)
+{
+    const auto day = [](const QDate &d) {
+        return d.isValid() ? d.toString(QStringLiteral("yyyy/MM/dd")) : QStringLiteral("0000/00/00");
+    };
+    QString text = QStringLiteral("      criada em ") + day(dates.created);
+    if (dates.revoked)
+        return text + QStringLiteral(", revogada");
+    if (!dates.expires.isValid())
+        return text + QStringLiteral(", não vence");
+    return text + (dates.expired ? QStringLiteral(", vencida em ") : QStringLiteral(", vence em ")) +
+           day(dates.expires);
+}
+
 QString listingText(const QString &keyRing, const QList<ListedKey> &keys, bool secret)
 {
     const QLatin1String eol("\r\n");

@@ -33,6 +33,19 @@ QString readerKeyUserId(const QString &listedUserId);
 // further user ID indented by 30 spaces. secret selects "sec" for the prefix.
 QStringList keyLines(const ListedKey &key, bool secret);
 
+// What a key's dates tell the user who judges it (days as the listing shows them, in UTC).
+struct KeyDates
+{
+    QDate created;
+    QDate expires; // invalid: it never expires
+    bool expired = false;
+    bool revoked = false;
+};
+
+// "criada em 2026/12/16, vence em 2027/12/16"; "... não vence"; "... vencida em 2025/01/31";
+// "... revogada". The line shown under a key's listing lines, indented.
+QString keyDatesText(const KeyDates &dates);
+
 // The whole listing, lines ended by CR LF: the "Key ring:" line, the column header, the key
 // lines, and the "N matching keys found." count. Text, not yet CP1252.
 QString listingText(const QString &keyRing, const QList<ListedKey> &keys, bool secret);

@@ -14,6 +14,7 @@
 #include "pgp/session.h"
 #include "pgp/terminaltext.h"
 #include "pgp/unlock.h"
+#include "platform/paths/names.h"
 
 #include <gpgme.h>
 
@@ -36,8 +37,8 @@ using console::say;
 bool sameFile(const QString &a, const QString &b)
 {
     struct stat sa, sb;
-    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 &&
-           ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+    return ::stat(win::hostBytes(a).constData(), &sa) == 0 &&
+           ::stat(win::hostBytes(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
 }
 
@@ -84,6 +85,8 @@ int passData(OpenedInput &in, BesideFile &out, const DataPass &pass,
         console::ProgressBar bar(in.size);
         ::lseek(in.source.fd, 0, SEEK_SET);
         const GpgME::Error err = pass(in.source.fd, out.fd(), bar);
+        if (!err)
+            bar.complete();
         bar.finish();
         return err;
     };
@@ -98,16 +101,21 @@ int passData(OpenedInput &in, BesideFile &out, const DataPass &pass,
     return nothingWritten(outcome, outcome == PassphraseOutcome::NotTried ? error : failed(err));
 }
 
-// Ask before replacing a file; a folder in the way is never replaced.
-bool mayWrite(const QString &hostPath, const QString &shown, QString *error)
+// Ask before replacing a file, unless the caller already has the user's word (+force); a
+// folder in the way is never replaced.
+bool mayWrite(const QString &hostPath, const QString &shown, QString *error, bool force = false)
 {
-    const QFileInfo info(hostPath);
-    if (!info.exists() && !info.isSymLink())
+    // By the name's own bytes: a name that is no UTF-8 would be looked up as another one.
+    const QByteArray host = win::hostBytes(hostPath);
+    struct stat st;
+    if (::lstat(host.constData(), &st) != 0)
         return true;
-    if (info.isDir()) {
+    if (::stat(host.constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
         *error = QStringLiteral("%1 é uma pasta").arg(terminalSafe(shown));
         return false;
     }
+    if (force)
+        return true;
     if (!console::askYesNo(QStringLiteral("O arquivo %1 já existe. Substituir").arg(terminalSafe(shown)))) {
         *error = QStringLiteral("o arquivo %1 não foi substituído").arg(terminalSafe(shown));
         return false;
@@ -123,13 +131,29 @@ std::vector<GpgME::Key> withSelf(const GpgME::Key &recipient, const GpgME::Key &
     if (!config.encryptToSelf || qstrcmp(recipient.primaryFingerprint(), signer.primaryFingerprint()) == 0)
         return recipients;
     if (!signer.canEncrypt()) {
-        say(QStringLiteral("ATENÇÃO: a chave que assina não serve para cifrar; você não poderá abrir "
+        say(QStringLiteral("ATENÇÃO: a chave que assina não serve para criptografar; você não poderá abrir "
                            "este arquivo depois."));
         return recipients;
     }
-    say(QStringLiteral("Cifrando também para a sua chave de assinar, para que você possa abrir o arquivo."));
+    say(QStringLiteral(
+        "Criptografando também para a sua chave de assinar, para que você possa abrir o arquivo."));
     recipients.push_back(signer);
     return recipients;
+}
+
+const QString kDestinationKey = QStringLiteral("a chave de destino");
+const QString kOwnSigningKey = QStringLiteral("a sua chave de assinar");
+const QString kRenewDestination = QStringLiteral("peça ao parceiro a chave renovada");
+const QString kRenewSigning =
+    QStringLiteral("crie um par novo (Cria nova chave/senha) e mande a cópia ao parceiro");
+
+// Why a key chosen for -es cannot do its part, and what to do.
+QString unusable(const GpgME::Key &key, KeyUse use)
+{
+    const bool encrypt = use == KeyUse::Encrypt;
+    return QStringLiteral("%1 %2; %3")
+        .arg(encrypt ? kDestinationKey : kOwnSigningKey, whyUnusable(key, use),
+             encrypt ? kRenewDestination : kRenewSigning);
 }
 
 // Says what the signatures are; false when one of them is bad.
@@ -154,8 +178,10 @@ bool reportSignatures(Session &s, const std::vector<SeenSignature> &signatures)
     bool allGood = true;
     for (const SeenSignature &sig : signatures) {
         const QString fpr = QString::fromLatin1(sig.fingerprint);
-        const QString when =
-            QDateTime::fromSecsSinceEpoch(sig.created).toString(QStringLiteral("yyyy/MM/dd hh:mm"));
+        // The date and its time stay together on one line.
+        const QString when = QDateTime::fromSecsSinceEpoch(sig.created)
+                                 .toString(QStringLiteral("yyyy/MM/dd hh:mm"))
+                                 .replace(QLatin1Char(' '), kNoBreak);
         // A key gpg does not have is known by its ID.
         const auto key = std::find_if(signerKeys.cbegin(), signerKeys.cend(), [&](const GpgME::Key &k) {
             for (const GpgME::Subkey &sub : k.subkeys()) {
@@ -229,15 +255,24 @@ int encryptSign(const Options &o)
     if (!signer)
         return fail(error);
 
-    say(QStringLiteral("Cifrando %1 para a chave:").arg(terminalSafe(o.source)));
+    say(QStringLiteral("Criptografando %1 para a chave:").arg(terminalSafe(o.source)));
     showKey(*recipient, false);
     say(QStringLiteral("Assinando com a chave:"));
     showKey(*signer, true);
-    if (!recipient->canEncrypt())
-        return fail(QStringLiteral(
-            "a chave de destino não serve para cifrar (revogada, vencida ou sem subchave de cifra)"));
-    if (!signer->canSign())
-        return fail(QStringLiteral("a chave que assina não serve para assinar (revogada ou vencida)"));
+    // Refused or warned about before anything is asked: an expired key cannot do its part, and
+    // one that is about to expire needs a new copy in good time.
+    const qint64 encryptUntil = usableUntil(*recipient, KeyUse::Encrypt);
+    const qint64 signUntil = usableUntil(*signer, KeyUse::Sign);
+    if (encryptUntil < 0 || !recipient->canEncrypt())
+        return fail(unusable(*recipient, KeyUse::Encrypt));
+    if (signUntil < 0 || !signer->canSign())
+        return fail(unusable(*signer, KeyUse::Sign));
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (const QString &warning : {expiryWarning(kDestinationKey, encryptUntil, now, kRenewDestination),
+                                   expiryWarning(kOwnSigningKey, signUntil, now, kRenewSigning)}) {
+        if (!warning.isEmpty())
+            say(warning);
+    }
     const std::vector<GpgME::Key> recipients = withSelf(*recipient, *signer, readConfig(s.home));
 
     GpgME::Context::EncryptionFlags flags = GpgME::Context::None;
@@ -261,7 +296,7 @@ int encryptSign(const Options &o)
         return fail(QStringLiteral("a pasta de %1 não existe").arg(terminalSafe(o.target)));
     if (sameFile(source, target))
         return fail(QStringLiteral("a saída não pode ser o próprio arquivo de origem"));
-    if (!mayWrite(target, o.target, &error))
+    if (!mayWrite(target, o.target, &error, o.force))
         return fail(error);
 
     if (const GpgME::Error err = s.ctx->addSigningKey(*signer))
@@ -293,13 +328,13 @@ int encryptSign(const Options &o)
                       bar, seen);
     };
     const auto failure = [](const GpgME::Error &err) {
-        return QStringLiteral("não foi possível cifrar: %1; nada foi gravado").arg(reason(err));
+        return QStringLiteral("não foi possível criptografar: %1; nada foi gravado").arg(reason(err));
     };
     if (const int status = passData(in, out, signAndEncrypt, failure))
         return status;
     if (!out.commit(target, &error))
         return fail(error);
-    say(QStringLiteral("Arquivo cifrado e assinado: %1").arg(terminalSafe(o.target)));
+    say(QStringLiteral("Arquivo criptografado e assinado: %1").arg(terminalSafe(o.target)));
     return 0;
 }
 
@@ -326,13 +361,14 @@ int decrypt(const Options &o)
                       seen);
     };
     const auto failure = [](const GpgME::Error &err) {
-        return QStringLiteral("não foi possível decifrar: %1; nada foi gravado")
+        return QStringLiteral("não foi possível decriptografar: %1; nada foi gravado")
             .arg(reasonText(err, Doing::Decrypting));
     };
     if (const int status = passData(in, out, decryptAndVerify, failure))
         return status;
     if (!reportSignatures(s, seen.signatures()))
-        return fail(QStringLiteral("o arquivo decifrado não foi gravado, porque a assinatura não confere"));
+        return fail(
+            QStringLiteral("o arquivo decriptografado não foi gravado, porque a assinatura não confere"));
 
     QString name = outputName(storedNameText(seen.storedName()), o.source);
     if (sameFile(message, folder + QLatin1Char('/') + name))
@@ -342,7 +378,7 @@ int decrypt(const Options &o)
         return fail(error);
     if (!out.commit(target, &error))
         return fail(error);
-    say(QStringLiteral("Arquivo decifrado: %1").arg(terminalSafe(name)));
+    say(QStringLiteral("Arquivo decriptografado: %1").arg(terminalSafe(name)));
     return 0;
 }
 

@@ -10,7 +10,8 @@ Options refused(const QString &why)
     return o;
 }
 
-// -es takes two positional values and the -u and -o pairs, in any order after the option.
+// -es takes two positional values and the -u and -o pairs, in any order after the option,
+// and may end with the classic +force.
 Options parseEncrypt(const QStringList &rest)
 {
     Options o;
@@ -28,6 +29,9 @@ Options parseEncrypt(const QStringList &rest)
                 return refused(QStringLiteral("%1 repetido").arg(rest[i]));
             seen = true;
             (lower == QLatin1String("-u") ? o.signUserId : o.target) = rest[++i];
+        } else if (lower == QLatin1String("+force") && i + 1 == rest.size()) {
+            // Last only: a key's user ID may read "+force" too, and stands before -u and -o.
+            o.force = true;
         } else {
             positional << rest[i];
         }
@@ -104,19 +108,19 @@ Options parseOptions(const QStringList &args)
 
 QString usageText()
 {
-    return QStringLiteral(
-        "Uso:\n"
-        "  pgp -kv [CHAVE]                        lista as chaves públicas\n"
-        "  pgp -kvs [CHAVE]                       lista as chaves secretas (linhas \"sec\")\n"
-        "  pgp -es ORIGEM CHAVE -u ASSINANTE -o SAIDA\n"
-        "                                         cifra para CHAVE e assina com ASSINANTE\n"
-        "  pgp -p ARQUIVO                         decifra na pasta atual e confere a assinatura\n"
-        "  pgp -kg [1]                            gera um par de chaves (1: o recomendado)\n"
-        "  pgp -kxa CHAVE CAMINHO                 grava a chave pública em CAMINHO.asc\n"
-        "  pgp -ka ARQUIVO                        acrescenta as chaves do arquivo\n"
-        "  pgp -kr CHAVE                          remove uma chave\n"
-        "As chaves ficam na pasta de PGPPATH. Uma CHAVE é o identificador de usuário exato,\n"
-        "uma parte dele que só uma chave tenha, ou 0x seguido do ID da chave.\n");
+    return QStringLiteral("Uso:\n"
+                          "  pgp -kv [CHAVE]          lista as chaves públicas\n"
+                          "  pgp -kvs [CHAVE]         lista as chaves secretas (linhas \"sec\")\n"
+                          "  pgp -es ORIGEM CHAVE -u ASSINANTE -o SAIDA [+force]\n"
+                          "                           criptografa para CHAVE e assina com ASSINANTE;\n"
+                          "                           +force substitui SAIDA sem perguntar\n"
+                          "  pgp -p ARQUIVO           decriptografa na pasta atual e confere a assinatura\n"
+                          "  pgp -kg [1]              gera um par de chaves (1: o recomendado)\n"
+                          "  pgp -kxa CHAVE CAMINHO   grava a chave pública em CAMINHO.asc\n"
+                          "  pgp -ka ARQUIVO          acrescenta as chaves do arquivo\n"
+                          "  pgp -kr CHAVE            remove uma chave\n"
+                          "As chaves ficam na pasta de PGPPATH. Uma CHAVE é o identificador de usuário\n"
+                          "exato, uma parte dele que só uma chave tenha, ou 0x seguido do ID da chave.\n");
 }
 
 } // namespace pgpcmd

@@ -12,7 +12,7 @@ enum class Action
     Usage,       // no arguments or -h: print the usage
     ListPublic,  // -kv [USERID]
     ListSecret,  // -kvs [USERID]: our own option, the listing of the keys with a secret part
-    EncryptSign, // -es SOURCE USERID -u SIGNUSERID -o TARGET
+    EncryptSign, // -es SOURCE USERID -u SIGNUSERID -o TARGET [+force]
     Decrypt,     // -p FILE
     KeyGen,      // -kg [1]
     ExportArmor, // -kxa USERID PATH (PATH without ".asc")
@@ -28,6 +28,7 @@ struct Options
     QString signUserId;       // -es -u
     QString target;           // -es -o; -kxa PATH
     bool recommended = false; // -kg 1
+    bool force = false;       // -es +force: replace an existing TARGET without asking
     QString error;            // non-empty: the arguments were refused, with this reason
 
     bool ok() const { return error.isEmpty(); }

@@ -56,9 +56,29 @@ struct OpenedInput
     bool open(const QString &givenInput, QString *error, const QString &givenOutput = {});
 };
 
-// A key's listing lines.
+// A key's listing lines, and under them its dates (keyDatesText).
 void showKey(const GpgME::Key &key, bool secret);
 // The best validity of its user IDs that are not revoked.
 GpgME::UserID::Validity keyValidity(const GpgME::Key &key);
+
+enum class KeyUse
+{
+    Encrypt,
+    Sign,
+};
+// Until when key serves for use, in seconds since the epoch: the end of its primary key or of
+// the subkey gpg takes for it (the newest good one that can), whichever comes first; 0 when
+// neither ends, -1 when it serves no more.
+qint64 usableUntil(const GpgME::Key &key, KeyUse use);
+
+// Why key serves no more for use, to follow "a chave": "venceu em 2025/01/31 e não serve mais
+// para criptografar", "foi revogada e ...", "não tem subchave válida para ...".
+QString whyUnusable(const GpgME::Key &key, KeyUse use);
+
+// A key is warned about this long before it ends.
+constexpr qint64 kExpiryWarningSeconds = 30 * 24 * 3600;
+// "ATENÇÃO: <whichKey> vence em 2027/01/05 (daqui a 12 dias); <advice>." for a key that ends
+// (until, 0: never) within kExpiryWarningSeconds of now; empty otherwise.
+QString expiryWarning(const QString &whichKey, qint64 until, qint64 now, const QString &advice);
 
 } // namespace pgpcmd

@@ -10,6 +10,7 @@ PACKAGES=(
   libgpgmepp-dev libgpgme-dev gnupg gpg-agent
   xterm xvfb xauth attr
   xdotool imagemagick dpkg-dev lintian strace
+  dbus-daemon at-spi2-core python3-pyatspi
 )
 
 # Installs the packages that are missing, with sudo unless we are root.
@@ -30,10 +31,11 @@ ensure_packages() {
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
-# Configures the tree, once.
+# Configures the tree, once, by the default preset (CMakePresets.json holds every build's
+# settings); BUILD_DIR only moves it.
 configure_tree() {
   if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
-    cmake -S "$TAVELIN_SOURCE" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    (cd "$TAVELIN_SOURCE" && cmake --preset default -B "$BUILD_DIR")
   fi
 }
 

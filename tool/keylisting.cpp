@@ -1,5 +1,6 @@
 #include "tool/keylisting.h"
 
+#include "platform/paths/names.h"
 #include "platform/paths/winfs.h"
 #include "platform/widgets/messages.h"
 #include "state/appstate.h"
@@ -29,6 +30,26 @@ QStringList parseKeyListing(const QByteArray &listing, KeyKind kind)
     return ids;
 }
 
+QString listingFailureReason(const QByteArray &errorTail)
+{
+    constexpr qsizetype Longest = 300;
+    const QList<QByteArray> lines = errorTail.split('\n');
+    QByteArray chosen;
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+        const QByteArray text = line->trimmed();
+        if (text.startsWith("Erro: ")) {
+            chosen = text.mid(6);
+            break;
+        }
+        if (chosen.isEmpty())
+            chosen = text;
+    }
+    QString reason = win::visibleText(QString::fromUtf8(chosen).trimmed());
+    if (reason.size() > Longest)
+        reason = reason.left(Longest - 1) + u'…';
+    return reason;
+}
+
 QStringList ReadKeyListing(KeyKind kind)
 {
     const ToolCall listing = toolcall::listKeys(kind);
@@ -46,10 +67,15 @@ QStringList ReadKeyListing(KeyKind kind)
                         QStringLiteral("); a lista não foi atualizada."));
     }
     const win::ProcessResult run = runTool(listing);
-    if (run.started && run.exitCode != 0)
-        return tell(QStringLiteral("A lista de chaves ") + paths::KeyListing +
-                    QStringLiteral(" não foi gerada: ") + script +
-                    QStringLiteral(" terminou com erro (código %1).").arg(run.exitCode));
+    if (run.started && run.exitCode != 0) {
+        QString text = QStringLiteral("A lista de chaves ") + paths::KeyListing +
+                       QStringLiteral(" não foi gerada: ") + script +
+                       QStringLiteral(" terminou com erro (código %1).").arg(run.exitCode);
+        // What the tool itself said is wrong, so that the user knows what to mend.
+        if (const QString reason = listingFailureReason(run.errorTail); !reason.isEmpty())
+            text += QStringLiteral(" Motivo: ") + reason;
+        return tell(text);
+    }
 
     win::Status status;
     const std::optional<QByteArray> bytes = win::fs::readBytes(paths::KeyListing, &status);

@@ -40,13 +40,14 @@ QProcessEnvironment toolEnvironment()
 }
 
 win::ProcessResult StartProcess(const QString &program, const QStringList &arguments, WindowMode mode,
-                                bool wait, int timeoutMs)
+                                bool wait, int timeoutMs, qsizetype errorTailBytes)
 {
     win::ProcessRequest request;
     request.arguments = arguments;
     request.mode = mode;
     request.wait = wait;
     request.timeoutMs = timeoutMs;
+    request.errorTailBytes = errorTailBytes;
     request.environment = toolEnvironment();
     request.workingFolder = win::toHost(win::Drives::currentFolder());
 
@@ -83,7 +84,8 @@ win::ProcessResult StartProcess(const QString &program, const QStringList &argum
 
 win::ProcessResult runTool(const ToolCall &call)
 {
-    return StartProcess(call.program, call.arguments, call.mode, call.wait, call.timeoutMs);
+    return StartProcess(call.program, call.arguments, call.mode, call.wait, call.timeoutMs,
+                        call.errorTailBytes);
 }
 
 } // namespace tav

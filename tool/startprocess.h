@@ -17,9 +17,10 @@ using win::WindowMode;
 
 // Starts one process. A program or terminal that cannot be started is reported in a
 // message box naming what is missing; the caller then goes on as after a failed tool run.
-// timeoutMs bounds a waited run (-1: no bound); a run that passes it is ended.
+// timeoutMs bounds a waited run (-1: no bound); a run that passes it is ended. A waited hidden
+// run keeps the last errorTailBytes of its standard error in the result.
 win::ProcessResult StartProcess(const QString &program, const QStringList &arguments, WindowMode mode,
-                                bool wait, int timeoutMs = -1);
+                                bool wait, int timeoutMs = -1, qsizetype errorTailBytes = 0);
 
 // Starts one of the program's tool calls (tool/toolcalls.h), as StartProcess does.
 win::ProcessResult runTool(const ToolCall &call);

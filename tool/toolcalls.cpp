@@ -7,13 +7,13 @@ namespace tav::toolcall {
 using win::WindowMode;
 
 ToolCall encryptAndSign(const QString &source, const QString &recipient, const QString &signer,
-                        const QString &target)
+                        const QString &target, bool replaceTarget)
 {
-    return {ToolProgram,
-            {QStringLiteral("-es"), source, recipient, QStringLiteral("-u"), signer, QStringLiteral("-o"),
-             target},
-            WindowMode::Maximized,
-            false};
+    QStringList arguments{QStringLiteral("-es"), source, recipient, QStringLiteral("-u"), signer,
+                          QStringLiteral("-o"),  target};
+    if (replaceTarget)
+        arguments << QStringLiteral("+force");
+    return {ToolProgram, arguments, WindowMode::Maximized, false};
 }
 
 ToolCall decrypt(const QString &file)
@@ -43,8 +43,14 @@ ToolCall makeKeyPair()
 
 ToolCall listKeys(KeyKind kind)
 {
-    return {
-        kind == KeyKind::Public ? paths::PublicScript : paths::SecretScript, {}, WindowMode::Hidden, true};
+    // The listing asks nothing and is told no secret, so its last words can be shown: the
+    // tool names the keyring it could not read there.
+    return {kind == KeyKind::Public ? paths::PublicScript : paths::SecretScript,
+            {},
+            WindowMode::Hidden,
+            true,
+            -1,
+            4096};
 }
 
 QStringList listingArguments(KeyKind kind)

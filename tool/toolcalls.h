@@ -25,13 +25,18 @@ struct ToolCall
     win::WindowMode mode = win::WindowMode::Hidden;
     bool wait = false;
     int timeoutMs = -1; // for a waited run: end it after this long (-1: never)
+    // For a waited hidden run: how much of the end of its standard error to keep, for the
+    // message that tells why it failed (0: none).
+    qsizetype errorTailBytes = 0;
 };
 
 namespace toolcall {
 
-// Encrypts source for recipient and signs it with signer's key, into target.
+// Encrypts source for recipient and signs it with signer's key, into target. The tool asks in
+// its window before replacing an existing target, unless replaceTarget (the user has agreed
+// already); either way the old target stays whole until the new one takes its place.
 ToolCall encryptAndSign(const QString &source, const QString &recipient, const QString &signer,
-                        const QString &target);
+                        const QString &target, bool replaceTarget = false);
 // Decrypts file beside itself; the program waits, then looks at what it left.
 ToolCall decrypt(const QString &file);
 // Writes userId's public key, armoured, to base + ".asc"; waited for at most timeoutMs.

@@ -1,6 +1,7 @@
 #include "viewer/form4.h"
 
 #include "platform/paths/drives.h"
+#include "platform/paths/names.h"
 #include "platform/paths/winfs.h"
 #include "platform/widgets/controls.h"
 #include "platform/widgets/messages.h"
@@ -41,7 +42,7 @@ bool isToolKeyring(const QString &winPath)
 {
     const auto identity = [](const QString &path, struct stat *st) {
         const QString host = win::toHost(path);
-        return !host.isEmpty() && ::stat(QFile::encodeName(host).constData(), st) == 0;
+        return !host.isEmpty() && ::stat(win::hostBytes(host).constData(), st) == 0;
     };
     struct stat file;
     if (!identity(winPath, &file))
@@ -95,6 +96,10 @@ Form4::Form4(QWidget *parent) : QWidget(parent, Qt::Window)
     win::setTwipsGeometry(Command7, 1800, 960, 1092, 252);
     Command8 = new win::CommandButton(QStringLiteral("Command8"), QStringLiteral("DIR default"), this);
     win::setTwipsGeometry(Command8, 3120, 960, 1092, 252);
+    // Three buttons of one caption: a screen reader tells them apart by what each makes default.
+    Command6->setAccessibleDescription(QStringLiteral("Pasta default dos arquivos criptografados"));
+    Command7->setAccessibleDescription(QStringLiteral("Pasta default dos arquivos não criptografados"));
+    Command8->setAccessibleDescription(QStringLiteral("Pasta default das cópias de chave"));
     File1 = new win::FileList(QStringLiteral("File1"), this);
     win::setTwipsGeometry(File1, 360, 1320, 1452, 1968);
     Dir1 = new win::DirList(QStringLiteral("Dir1"), this);

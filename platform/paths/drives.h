@@ -4,8 +4,11 @@
 // without regard to letter case; every drive keeps its own current folder, as in DOS.
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
+
+#include <functional>
 
 namespace win {
 
@@ -28,8 +31,13 @@ public:
 
     // Letters of the drives present in dosdevices, lower case, sorted. Removable volumes the
     // desktop has mounted (/media/USER/NAME, /run/media/USER/NAME) are linked first, from d:
-    // on; the link of one no longer mounted is taken away.
+    // on; the link of one no longer mounted is taken away. Each volume keeps its letter, noted
+    // in the prefix's file "volumes": the same one when it comes back, and never another's.
     static QList<QChar> letters();
+    // How a volume is told from another (volumeIdentityOf below). Tests put their own in
+    // place; an empty function restores the system's.
+    using VolumeIdentity = std::function<QByteArray(const QString &hostFolder)>;
+    static void setVolumeIdentity(VolumeIdentity identity);
     // Host folder of a drive, or empty when there is no such drive. The link's target is
     // returned even when it is missing; see isReadable.
     static QString hostRoot(QChar letter);
@@ -49,6 +57,13 @@ public:
     // the program moves it). False when it does not exist.
     static bool setDriveFolder(const QString &winFolder);
 };
+
+// The identity of the volume mounted at a host folder, by which the drive letters tell one
+// volume from another: "uuid:" and its file system's UUID when the folder is a mount point
+// of a block device that uuidFolder names (the system's /dev/disk/by-uuid), else "name:" and
+// the folder's name (the label the desktop mounted it by).
+QByteArray volumeIdentityOf(const QString &hostFolder,
+                            const QString &uuidFolder = QStringLiteral("/dev/disk/by-uuid"));
 
 // A Windows path made absolute and tidy: drive letter upper case, backslashes, "." and ".."
 // taken out (never above the root), no trailing backslash except at a drive root ("C:\").

@@ -106,16 +106,42 @@ Status makeFolder(const QString &winPath)
     return {};
 }
 
-Status remove(const QString &winPath)
+namespace {
+
+// The host path of a file that may be deleted as the classic delete would: *h is set, and the
+// status refuses an unknown drive and a read-only file.
+Status deletable(const QString &winPath, QByteArray *h)
 {
     const QString host = toHost(winPath);
     if (host.isEmpty())
         return Status::failure(QStringLiteral("unidade inexistente"));
-    const QByteArray h = enc(host);
+    *h = enc(host);
     struct stat st;
-    if (::lstat(h.constData(), &st) == 0 && !S_ISDIR(st.st_mode) && !(st.st_mode & S_IWUSR))
+    if (::lstat(h->constData(), &st) == 0 && !S_ISDIR(st.st_mode) && !(st.st_mode & S_IWUSR))
         return Status::failure(QStringLiteral("arquivo somente leitura"));
+    return {};
+}
+
+} // namespace
+
+Status remove(const QString &winPath)
+{
+    QByteArray h;
+    if (Status s = deletable(winPath, &h); !s)
+        return s;
     if (::unlink(h.constData()) != 0)
+        return Status::fromErrno(errno);
+    return {};
+}
+
+Status replaceable(const QString &winPath)
+{
+    QByteArray h;
+    if (Status s = deletable(winPath, &h); !s)
+        return s;
+    const qsizetype slash = h.lastIndexOf('/');
+    const QByteArray folder = slash > 0 ? h.left(slash) : QByteArray("/");
+    if (::access(folder.constData(), W_OK | X_OK) != 0)
         return Status::fromErrno(errno);
     return {};
 }

@@ -92,6 +92,9 @@ Status copy(const QString &winSource, const QString &winTarget);
 Status copyHost(const QString &hostSource, const QString &hostTarget);
 
 Status remove(const QString &winPath);
+// Ok when a file there may give way to another, as remove would let it: not read-only, in a
+// folder that lets its entries be replaced. Said before a replacement that happens later.
+Status replaceable(const QString &winPath);
 // Delete every file (not folder) that matches the pattern; the number deleted in *count.
 Status removeMatching(const QString &winPattern, int *count = nullptr);
 Status makeFolder(const QString &winPath);

@@ -1,6 +1,7 @@
 // What the file operations of winfs.h share among their source files; not for outside use.
 #pragma once
 
+#include "platform/paths/names.h"
 #include "platform/paths/winfs.h"
 
 #include <QByteArray>
@@ -14,9 +15,11 @@ namespace fs {
 
 inline constexpr char kAttrName[] = "user.DOSATTRIB";
 
+// A host path as the bytes of the file's name: a name read from a folder comes back as the
+// very bytes it was read from, UTF-8 or not.
 inline QByteArray enc(const QString &host)
 {
-    return QFile::encodeName(host);
+    return hostBytes(host);
 }
 
 // Opens a regular file for reading. A device is not even opened (opening one can act on it);

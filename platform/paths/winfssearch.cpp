@@ -56,7 +56,7 @@ QStringList listHostFolder(const QString &hostFolder, const QString &patterns, S
             continue;
         if (n[0] == '.' && !options.includeHidden)
             continue;
-        QString name = QFile::decodeName(n);
+        QString name = hostName(n);
         // A host name that no Windows path can hold ("a\b", "c:d") could only be offered
         // and then fail under a wrong message.
         if (!set.matches(name) || std::any_of(name.cbegin(), name.cend(), forbiddenInName))

@@ -2,12 +2,18 @@
 
 #include "platform/paths/cp1252.h"
 #include "platform/paths/drives.h"
+#include "platform/paths/names.h"
 #include "platform/paths/winfsinternal.h"
 
 #include <QFileInfo>
 
 #include <cerrno>
+#include <csignal>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits>
+#include <optional>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,12 +81,40 @@ struct Beside
     int fd = -1;
 };
 
+// A program killed in the middle of a copy (kill -9, a power cut) cannot remove its file,
+// which may hold part of a plain document. The next write into the folder removes such files
+// of ours whose program is gone, once they have sat unchanged for a while.
+constexpr time_t kStaleSeconds = 5 * 60;
+
+void removeStaleTemporaries(const QByteArray &folder)
+{
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    const time_t now = ::time(nullptr);
+    while (const dirent *entry = ::readdir(dir)) {
+        const std::optional<qint64> owner = programTemporaryPid(QString::fromLatin1(entry->d_name));
+        if (!owner || *owner > std::numeric_limits<pid_t>::max())
+            continue;
+        struct stat st;
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != ::geteuid() || now - st.st_mtime < kStaleSeconds)
+            continue;
+        if (::kill(pid_t(*owner), 0) == 0 || errno != ESRCH)
+            continue;
+        ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
 Status openBeside(const QString &hostTarget, Beside *file)
 {
     const QFileInfo target(hostTarget);
+    const QByteArray folder = enc(target.absolutePath());
+    removeStaleTemporaries(folder);
     file->target = enc(hostTarget);
     file->temporary =
-        enc(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+        folder + '/' + hostBytes(ProgramTemporaryPrefix) + QByteArray::number(::getpid()) + "-XXXXXX";
     file->fd = ::mkostemp(file->temporary.data(), O_CLOEXEC);
     return file->fd < 0 ? Status::fromErrno(errno) : Status{};
 }

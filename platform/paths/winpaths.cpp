@@ -1,4 +1,5 @@
 #include "platform/paths/drives.h"
+#include "platform/paths/names.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -20,12 +21,12 @@ bool lexists(const QByteArray &host)
 // The entry of folder `dir` whose name equals `name` without regard to case, or empty.
 QString findFolded(const QString &dir, const QString &name)
 {
-    DIR *d = ::opendir(QFile::encodeName(dir).constData());
+    DIR *d = ::opendir(hostBytes(dir).constData());
     if (!d)
         return {};
     QString found;
     while (dirent *e = ::readdir(d)) {
-        const QString entry = QFile::decodeName(e->d_name);
+        const QString entry = hostName(e->d_name);
         if (entry.compare(name, Qt::CaseInsensitive) == 0) {
             found = entry;
             break;
@@ -88,7 +89,7 @@ QString toHost(const QString &winPath)
     for (const QStringView part : parts) {
         const QString name = part.toString();
         const QString exact = host.endsWith(u'/') ? host + name : host + u'/' + name;
-        if (parentExists && !lexists(QFile::encodeName(exact))) {
+        if (parentExists && !lexists(hostBytes(exact))) {
             const QString folded = findFolded(host, name);
             if (!folded.isEmpty()) {
                 host = host.endsWith(u'/') ? host + folded : host + u'/' + folded;

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QScreen>
 
 namespace win {
 namespace {
@@ -16,7 +17,10 @@ const char *const kFontFiles[] = {
 
 // In order of preference: the classic font, its TrueType twin, its successor.
 const char *const kFamilies[] = {"MS Sans Serif", "Microsoft Sans Serif", "Tahoma"};
-const char *const kScalableFamilies[] = {"Tahoma", "Microsoft Sans Serif"};
+// The classic font is a bitmap of one size for 96 dpi: on a scaled screen its glyphs keep that
+// size while their places scale, and words come apart ("V e r  c h a v e s"). There its
+// scalable twin or successor takes over, with nearly the same widths.
+const char *const kScalableFamilies[] = {"Microsoft Sans Serif", "Tahoma"};
 
 constexpr int kPointSize = 8;
 // Below this a condensed caption no longer reads as the same font.
@@ -67,16 +71,33 @@ QFont scalable(const QFont &font)
 
 } // namespace
 
+double screenScale()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return 1.0;
+    return screen->devicePixelRatio() * screen->logicalDotsPerInch() / 96.0;
+}
+
+QString classicFamily(double scale)
+{
+    addFontFiles();
+    const bool scaled = qAbs(scale - 1.0) > 0.01;
+    for (const char *family : kFamilies) {
+        const QString name = QString::fromLatin1(family);
+        if (QFontDatabase::hasFamily(name) && (!scaled || QFontDatabase::isSmoothlyScalable(name)))
+            return name;
+    }
+    // Neither the classic font nor a scalable twin: the desktop's own face, which scales.
+    return scaled ? QFontDatabase::systemFont(QFontDatabase::GeneralFont).family() : QString();
+}
+
 QString useClassicFont()
 {
     addFontFiles();
     QFont font = QApplication::font();
-    for (const char *family : kFamilies) {
-        if (QFontDatabase::hasFamily(QString::fromLatin1(family))) {
-            font.setFamily(QString::fromLatin1(family));
-            break;
-        }
-    }
+    if (const QString family = classicFamily(screenScale()); !family.isEmpty())
+        font.setFamily(family);
     font.setPointSize(kPointSize);
     QApplication::setFont(font);
     return font.family();

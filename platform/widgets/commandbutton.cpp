@@ -1,5 +1,8 @@
 #include "platform/widgets/controls.h"
 
+#include "platform/widgets/enterkey.h"
+#include "platform/widgets/focusmark.h"
+
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QStyleOptionButton>
@@ -55,6 +58,8 @@ void CommandButton::setCaption(const QString &caption)
     // The button keeps the caption as its text (accessibility, tests, size hint), but the
     // label alone paints it, so that a long caption wraps instead of being cut.
     setText(caption);
+    // Read out as shown: the runs of blanks that break a caption into lines are not words.
+    setAccessibleName(caption.simplified());
     layoutCaption();
     update();
 }
@@ -86,6 +91,18 @@ void CommandButton::enterEvent(QEnterEvent *event)
         Q_EMIT mouseMoved();
 }
 
+void CommandButton::keyPressEvent(QKeyEvent *event)
+{
+    // A button outside a dialog takes only Space from the toolkit; the classic one took Enter
+    // too. Held down, Enter clicks once.
+    if (isEnterKey(event) && event->modifiers() == Qt::NoModifier) {
+        if (!event->isAutoRepeat())
+            click();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}
+
 void CommandButton::resizeEvent(QResizeEvent *event)
 {
     QPushButton::resizeEvent(event);
@@ -103,7 +120,11 @@ void CommandButton::paintEvent(QPaintEvent *)
     QStyleOptionButton option;
     initStyleOption(&option);
     option.text.clear();
+    // The style's own focus frame is a faint line; the dotted mark below is the focus.
+    option.state &= ~QStyle::State_HasFocus;
     painter.drawControl(QStyle::CE_PushButton, option);
+    if (hasFocus())
+        drawFocusMark(&painter, rect().adjusted(4, 4, -5, -5));
 }
 
 } // namespace win

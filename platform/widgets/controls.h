@@ -28,9 +28,21 @@ void setBackColor(QWidget *widget, const QColor &color);
 void setForeColor(QWidget *widget, const QColor &color);
 // Hides a window and shows it again: one already open comes to the front, with the focus.
 void bringToFront(QWidget *window);
+// Names a control for screen readers after the label that tells what it is for; the label
+// points to it too, so that the two are read together.
+void labelFor(QLabel *label, QWidget *control);
+// A window made of twips may not fit a scaled screen: move it, whole, onto the screen it is on.
+void keepOnScreen(QWidget *window);
+
+// A list entry that stands for an outside name (a file, a folder, a key's user ID): the list
+// shows its visible form (visibleText: a right-to-left override or a control character drawn
+// as "<U+202E>" or "<1B>", never acted on), while the program acts on the name as it is.
+void setEntryName(QListWidgetItem *entry, const QString &name);
+QString entryName(const QListWidgetItem *entry);
 
 // A command button. A caption too long for one line wraps onto the next, as the classic
-// button did; pointer movement over it is reported without a mouse button pressed.
+// button did; pointer movement over it is reported without a mouse button pressed. Enter
+// clicks it when it has the focus, as Space does, and the focus shows as a dotted rectangle.
 class CommandButton : public QPushButton
 {
     Q_OBJECT
@@ -45,6 +57,7 @@ Q_SIGNALS:
 protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     // The frame is drawn by the button, the caption by the wrapping label alone.
     void paintEvent(QPaintEvent *event) override;
@@ -118,7 +131,7 @@ public:
     DriveList(const QString &name, QWidget *parent);
     DriveList(const QString &name, QWidget *parent, QChar startDrive);
     QChar drive() const;
-    QString driveText() const; // the entry's text, "c: [drive_c]"
+    QString driveText() const; // the entry's text, "c: [drive_c]", the label in its visible form
     void setDrive(QChar letter);
     void refreshDrives();
     // Opening the list reads the drives again: a pendrive plugged in since shows up, and one

@@ -3,6 +3,7 @@
 #include "platform/paths/drives.h"
 #include "platform/paths/winfs.h"
 #include "platform/widgets/enterkey.h"
+#include "platform/widgets/focusmark.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -52,16 +53,16 @@ private:
 constexpr int kDirRowTwips = 240;
 
 // Draws each folder of a directory list indented by its depth, as the classic tree did.
-class IndentDelegate : public QStyledItemDelegate
+class IndentDelegate : public FocusMarkDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using FocusMarkDelegate::FocusMarkDelegate;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         QStyleOptionViewItem shifted(option);
         shifted.rect.adjust(indent(index), 0, 0, 0);
-        QStyledItemDelegate::paint(painter, shifted, index);
+        FocusMarkDelegate::paint(painter, shifted, index);
     }
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -115,6 +116,8 @@ DirList::DirList(const QString &name, QWidget *parent, const QString &start)
     : QListWidget(parent), m_path(start)
 {
     setObjectName(name);
+    // What a screen reader calls the list, unless the window names it after a label.
+    setAccessibleName(QStringLiteral("Pastas"));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
     setItemDelegate(new IndentDelegate(this));
@@ -175,7 +178,7 @@ bool DirList::openEntry(const QString &name)
         return setPath(parentFolder(m_path));
     for (int i = 0; i < count(); ++i) {
         const QListWidgetItem *entry = item(i);
-        if (entry->text().compare(name, Qt::CaseInsensitive) == 0)
+        if (entryName(entry).compare(name, Qt::CaseInsensitive) == 0)
             return setPath(entry->data(kPathRole).toString());
     }
     return false;
@@ -198,8 +201,9 @@ void DirList::fill()
         return;
     const QIcon open(new LazyStandardIcon(QStyle::SP_DirOpenIcon));
     const QIcon closed(new LazyStandardIcon(QStyle::SP_DirClosedIcon));
-    auto add = [this](const QIcon &icon, const QString &text, const QString &path, int level) {
-        auto *entry = new QListWidgetItem(icon, text, this);
+    auto add = [this](const QIcon &icon, const QString &name, const QString &path, int level) {
+        auto *entry = new QListWidgetItem(icon, QString(), this);
+        setEntryName(entry, name);
         entry->setData(kPathRole, path);
         entry->setData(kLevelRole, level);
         return entry;

@@ -1,6 +1,7 @@
 #include "platform/widgets/controls.h"
 
 #include "platform/paths/drives.h"
+#include "platform/paths/names.h"
 
 namespace win {
 
@@ -12,6 +13,7 @@ DriveList::DriveList(const QString &name, QWidget *parent, QChar startDrive)
     : QComboBox(parent), m_drive(startDrive.toLower())
 {
     setObjectName(name);
+    setAccessibleName(QStringLiteral("Unidades"));
     refreshDrives();
     connect(this, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (m_updating || index < 0)
@@ -65,7 +67,7 @@ void DriveList::refreshDrives()
     m_updating = true;
     clear();
     for (const QChar letter : Drives::letters())
-        addItem(QString(letter) + QStringLiteral(": [") + Drives::label(letter) + u']', letter);
+        addItem(QString(letter) + QStringLiteral(": [") + visibleText(Drives::label(letter)) + u']', letter);
     int index = findData(m_drive);
     if (index < 0 && count() > 0)
         index = 0;

@@ -3,6 +3,7 @@
 #include "platform/paths/drives.h"
 #include "platform/paths/winfs.h"
 #include "platform/widgets/enterkey.h"
+#include "platform/widgets/focusmark.h"
 
 #include <QTimer>
 
@@ -13,7 +14,9 @@ FileList::FileList(const QString &name, QWidget *parent)
       m_patterns(QStringLiteral("*.*"))
 {
     setObjectName(name);
+    setAccessibleName(QStringLiteral("Arquivos"));
     setSelectionMode(QAbstractItemView::SingleSelection);
+    setItemDelegate(new FocusMarkDelegate(this));
     // A folder may hold many thousands of files: fixed row height and no view-side sorting
     // (the names come sorted) keep a refresh close to the cost of reading the folder.
     setUniformItemSizes(true);
@@ -40,7 +43,7 @@ QString FileList::fileName() const
 {
     const_cast<FileList *>(this)->ensureFresh();
     const QListWidgetItem *entry = currentItem();
-    return entry && entry->isSelected() ? entry->text() : QString();
+    return entry && entry->isSelected() ? entryName(entry) : QString();
 }
 
 void FileList::setFileName(const QString &name)
@@ -52,7 +55,7 @@ void FileList::setFileName(const QString &name)
         return;
     }
     for (int i = 0; i < count(); ++i) {
-        if (item(i)->text().compare(name, Qt::CaseInsensitive) == 0) {
+        if (entryName(item(i)).compare(name, Qt::CaseInsensitive) == 0) {
             setCurrentRow(i);
             return;
         }
@@ -65,7 +68,7 @@ QStringList FileList::files() const
     QStringList out;
     out.reserve(count());
     for (int i = 0; i < count(); ++i)
-        out.append(item(i)->text());
+        out.append(entryName(item(i)));
     return out;
 }
 
@@ -77,7 +80,8 @@ void FileList::refresh()
     const QSignalBlocker blocker(this);
     setUpdatesEnabled(false);
     clear();
-    addItems(names);
+    for (const QString &name : names)
+        setEntryName(new QListWidgetItem(this), name);
     setUpdatesEnabled(true);
 }
 
@@ -85,7 +89,7 @@ bool FileList::activateFile(const QString &name)
 {
     ensureFresh();
     for (int i = 0; i < count(); ++i) {
-        if (item(i)->text().compare(name, Qt::CaseInsensitive) == 0) {
+        if (entryName(item(i)).compare(name, Qt::CaseInsensitive) == 0) {
             setCurrentRow(i);
             Q_EMIT dblClick();
             return true;

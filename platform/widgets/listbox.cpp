@@ -2,6 +2,7 @@
 
 #include "platform/paths/collation.h"
 #include "platform/widgets/enterkey.h"
+#include "platform/widgets/focusmark.h"
 
 namespace win {
 
@@ -15,7 +16,7 @@ public:
     using QListWidgetItem::QListWidgetItem;
     bool operator<(const QListWidgetItem &other) const override
     {
-        return compareNames(text(), other.text()) < 0;
+        return compareNames(entryName(this), entryName(&other)) < 0;
     }
 };
 
@@ -25,15 +26,22 @@ ListBox::ListBox(const QString &name, QWidget *parent, bool sorted) : QListWidge
 {
     setObjectName(name);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setUniformItemSizes(true);
+    setItemDelegate(new FocusMarkDelegate(this));
+    // A key's user ID is up to 60 characters: every entry is drawn whole, and the list scrolls
+    // sideways to the longest. Uniform rows would take every row's width from the first entry
+    // and cut the longer ones with an ellipsis.
+    setTextElideMode(Qt::ElideNone);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setSortingEnabled(sorted);
     connect(this, &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem *item) { Q_EMIT dblClick(item->text()); });
+            [this](QListWidgetItem *item) { Q_EMIT dblClick(entryName(item)); });
 }
 
 void ListBox::addEntry(const QString &text)
 {
-    addItem(new FoldedItem(text));
+    auto *entry = new FoldedItem;
+    setEntryName(entry, text);
+    addItem(entry);
 }
 
 QStringList ListBox::entries() const
@@ -41,7 +49,7 @@ QStringList ListBox::entries() const
     QStringList out;
     out.reserve(count());
     for (int i = 0; i < count(); ++i)
-        out.append(item(i)->text());
+        out.append(entryName(item(i)));
     return out;
 }
 
@@ -51,13 +59,13 @@ void ListBox::activateRow(int row)
     if (!entry)
         return;
     setCurrentItem(entry);
-    Q_EMIT dblClick(entry->text());
+    Q_EMIT dblClick(entryName(entry));
 }
 
 void ListBox::keyPressEvent(QKeyEvent *event)
 {
     if (isEnterKey(event) && currentItem()) {
-        Q_EMIT dblClick(currentItem()->text());
+        Q_EMIT dblClick(entryName(currentItem()));
         return;
     }
     QListWidget::keyPressEvent(event);

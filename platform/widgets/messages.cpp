@@ -1,7 +1,10 @@
 #include "platform/widgets/messages.h"
 
+#include "platform/widgets/controls.h"
+
 #include <QApplication>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -80,6 +83,24 @@ qsizetype trailingBlanks(const QString &paragraph)
     return end;
 }
 
+// Room a title bar takes besides the title: the window's icon and its close, maximise and
+// minimise boxes, at their common sizes, and the bar's margins.
+constexpr int kTitleBarControls = 120;
+
+// A box is as wide as its text and buttons; the window manager cuts a longer title with "…"
+// ("Arquivo - chave o…-> chave destino"). The box is made wide enough for its title.
+void roomForTitle(QMessageBox *box)
+{
+    auto *grid = qobject_cast<QGridLayout *>(box->layout());
+    if (!grid)
+        return;
+    QFont bar = box->font();
+    bar.setBold(true); // title bars commonly are
+    const int needed = QFontMetrics(bar).horizontalAdvance(box->windowTitle()) + kTitleBarControls;
+    grid->addItem(new QSpacerItem(needed, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), 0,
+                  1, grid->columnCount());
+}
+
 class RealMessages final : public MessageService
 {
 public:
@@ -151,17 +172,26 @@ std::unique_ptr<QMessageBox> makeMessageBox(const QString &text, int style, cons
     box->setTextFormat(Qt::PlainText);
     box->setText(messageLines(text, QFontMetrics(box->font()), messageWidth()).join(u'\n'));
     box->setIcon((style & MbCritical) ? QMessageBox::Critical : QMessageBox::NoIcon);
+    // The program's own buttons: Enter clicks the one with the focus, which carries the
+    // dotted focus mark, as in the windows.
+    const auto button = [&box](const QString &caption, QMessageBox::ButtonRole role) {
+        auto *made = new CommandButton(caption, caption, box.get());
+        box->addButton(made, role);
+        return made;
+    };
     if ((style & 0x0F) == MbYesNo) {
-        QPushButton *yes = box->addButton(QStringLiteral("Sim"), QMessageBox::YesRole);
-        QPushButton *no = box->addButton(QStringLiteral("Não"), QMessageBox::NoRole);
+        QPushButton *yes = button(QStringLiteral("Sim"), QMessageBox::YesRole);
+        QPushButton *no = button(QStringLiteral("Não"), QMessageBox::NoRole);
         box->setDefaultButton((style & MbDefaultButton2) ? no : yes);
         // Closing the box by its frame or Esc is a No, never a Yes.
         box->setEscapeButton(no);
+        roomForTitle(box.get());
         return box;
     }
-    QPushButton *ok = box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    QPushButton *ok = button(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box->setDefaultButton(ok);
     box->setEscapeButton(ok);
+    roomForTitle(box.get());
     return box;
 }
 

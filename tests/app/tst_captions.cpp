@@ -2,7 +2,8 @@
 // it (word wrap included) at 96 dpi in the program's font: it must stand whole inside the
 // control, inside the window, and under no other control.
 //
-// TAVELIN_TEST_FONT="DejaVu Sans" runs the same walk with that family at 8 points instead.
+// TAVELIN_TEST_FONT="DejaVu Sans" runs the same walk with that family at 8 points instead;
+// QT_SCALE_FACTOR=2 (1.25, 1.5) runs it on a scaled screen, in the face the program takes there.
 #include "app/form1.h"
 #include "platform/widgets/classicfont.h"
 #include "platform/widgets/controls.h"
@@ -20,6 +21,7 @@
 #include "viewer/form4.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
@@ -143,7 +145,12 @@ void TestCaptions::initTestCase()
     const QByteArray forced = qgetenv("TAVELIN_TEST_FONT");
     if (!forced.isEmpty())
         QApplication::setFont(QFont(QString::fromUtf8(forced), 8));
-    qInfo("Font: %s %d pt", qPrintable(QApplication::font().family()), QApplication::font().pointSize());
+    qInfo("Font: %s %d pt, screen scale %g", qPrintable(QApplication::font().family()),
+          QApplication::font().pointSize(), win::screenScale());
+    // A scaled screen draws a bitmap face's glyphs at their one size: only a scalable face
+    // keeps the letters and words of a caption together there.
+    if (win::screenScale() != 1.0)
+        QVERIFY(QFontDatabase::isSmoothlyScalable(QApplication::font().family()));
 }
 
 void TestCaptions::init()
@@ -258,6 +265,21 @@ void TestCaptions::everyCaptionWhole()
     }
     QVERIFY(walked > 0);
     QVERIFY2(faults.isEmpty(), qPrintable(u"\n"_s + faults.join(u'\n')));
+
+    // The window on its screen: whole where it fits, else from the screen's top left corner.
+    const QRect room = window->screen()->availableGeometry();
+    const QRect placed = window->frameGeometry();
+    if (placed.width() <= room.width() && placed.height() <= room.height())
+        QVERIFY2(room.contains(placed),
+                 qPrintable(u"%1 at %2,%3 %4x%5, screen %6x%7"_s.arg(window->objectName())
+                                .arg(placed.x())
+                                .arg(placed.y())
+                                .arg(placed.width())
+                                .arg(placed.height())
+                                .arg(room.width())
+                                .arg(room.height())));
+    else
+        QVERIFY(room.contains(placed.topLeft()));
 }
 
 QTEST_MAIN(TestCaptions)

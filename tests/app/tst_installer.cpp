@@ -309,25 +309,50 @@ void TestInstaller::defaultSourcesFromBuildTree()
 
 void TestInstaller::homeLink_data()
 {
-    QTest::addColumn<QString>(
-        "before"); // what stands at the link's name: "none", "folder", "file", "broken link"
+    // What stands at the name: "none", "folder", "file", "broken link", "old link" (the link to
+    // c:\tavelin itself that earlier versions made), "other link" (one to another folder).
+    QTest::addColumn<QString>("before");
     QTest::addColumn<bool>("firstRun");
-    QTest::addColumn<bool>("linked");
+    QTest::addColumn<bool>("made"); // the clerk's folder is there afterwards
     QTest::newRow("first run") << QStringLiteral("none") << true << true;
     QTest::newRow("later run") << QStringLiteral("none") << false << false;
     QTest::newRow("a folder of that name") << QStringLiteral("folder") << true << false;
     QTest::newRow("a file of that name") << QStringLiteral("file") << true << false;
     QTest::newRow("a broken link of that name") << QStringLiteral("broken link") << true << false;
+    QTest::newRow("a link elsewhere") << QStringLiteral("other link") << false << false;
+    QTest::newRow("the old link, later run") << QStringLiteral("old link") << false << true;
+    QTest::newRow("the old link, first run") << QStringLiteral("old link") << true << true;
+    QTest::newRow("a half-made folder left beside") << QStringLiteral("half made") << true << true;
+    // The exchange done, the old link under the temporary name could not be removed.
+    QTest::newRow("the old link left beside") << QStringLiteral("old link beside") << false << true;
+}
+
+// The clerk's folder holds the three folders and nothing of GnuPG's.
+static void verifyClerkFolder(const QString &home, const TempPrefix &prefix)
+{
+    const QFileInfo info(home);
+    QVERIFY(info.isDir() && !info.isSymLink());
+    QCOMPARE(QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             (QStringList{QStringLiteral("chaasc"), QStringLiteral("cripto"), QStringLiteral("decrip")}));
+    for (const char *name : {"cripto", "decrip", "chaasc"}) {
+        const QFileInfo entry(home + u'/' + QLatin1String(name));
+        QVERIFY(entry.isSymLink());
+        QCOMPARE(entry.symLinkTarget(), prefix.host(tav::paths::InstallFolder) + u'/' + QLatin1String(name));
+    }
 }
 
 void TestInstaller::homeLink()
 {
     QFETCH(QString, before);
     QFETCH(bool, firstRun);
-    QFETCH(bool, linked);
+    QFETCH(bool, made);
     TempPrefix prefix;
     if (firstRun)
         QVERIFY(QDir(prefix.host(tav::paths::WorkFolder)).removeRecursively());
+    for (const char *name : {"cripto", "decrip", "chaasc"})
+        QVERIFY(QDir().mkpath(prefix.host(tav::paths::InstallFolder) + u'/' + QLatin1String(name)));
+    const QString install = prefix.host(tav::paths::InstallFolder);
+    QVERIFY(writeFile(install + QStringLiteral("/pubring.pgp"), "chaves"));
     QTemporaryDir home;
     const QString link = home.path() + QStringLiteral("/TAVELIN");
     if (before == QStringLiteral("folder"))
@@ -336,14 +361,39 @@ void TestInstaller::homeLink()
         QVERIFY(writeFile(link, "meu"));
     else if (before == QStringLiteral("broken link"))
         QVERIFY(QFile::link(home.path() + QStringLiteral("/sumiu"), link));
+    else if (before == QStringLiteral("other link"))
+        QVERIFY(QFile::link(home.path(), link));
+    else if (before == QStringLiteral("old link"))
+        QVERIFY(QFile::link(install, link));
+    else if (before == QStringLiteral("old link beside")) {
+        QVERIFY(QFile::link(install, link));
+        QVERIFY(QFile::link(install, home.path() + QStringLiteral("/.TAVELIN.novo")));
+    } else if (before == QStringLiteral("half made")) {
+        QVERIFY(QDir().mkpath(home.path() + QStringLiteral("/.TAVELIN.novo")));
+        QVERIFY(QFile::link(install + QStringLiteral("/cripto"),
+                            home.path() + QStringLiteral("/.TAVELIN.novo/cripto")));
+    }
 
-    QVERIFY(tav::linkInstallFolder(link));
-    const QFileInfo info(link);
-    QCOMPARE(info.isSymLink() && info.symLinkTarget() == prefix.host(tav::paths::InstallFolder), linked);
+    QVERIFY(tav::makeHomeFolder(link));
+    if (made)
+        verifyClerkFolder(link, prefix);
+    else
+        QVERIFY(!QFileInfo(link).isDir() || QFileInfo(link).isSymLink() || QDir(link).isEmpty());
+    if (before == QStringLiteral("none") && !made)
+        QVERIFY(!QFileInfo::exists(link));
     if (before == QStringLiteral("folder"))
-        QVERIFY(info.isDir() && !info.isSymLink());
+        QVERIFY(QDir(link).isEmpty());
     if (before == QStringLiteral("file"))
         QCOMPARE(readFile(link), QByteArray("meu"));
+    if (before == QStringLiteral("broken link"))
+        QCOMPARE(QFileInfo(link).symLinkTarget(), home.path() + QStringLiteral("/sumiu"));
+    if (before == QStringLiteral("other link"))
+        QCOMPARE(QFileInfo(link).symLinkTarget(), home.path());
+    // Nothing beside it, and c:\tavelin itself untouched.
+    QCOMPARE(
+        QDir(home.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        before == QStringLiteral("none") && !made ? QStringList() : QStringList{QStringLiteral("TAVELIN")});
+    QCOMPARE(readFile(install + QStringLiteral("/pubring.pgp")), QByteArray("chaves"));
 }
 
 // The program's own launch in a fresh home, as a new clerk meets it: the files the program
@@ -366,18 +416,26 @@ void TestInstaller::homeLinkAtFirstLaunch()
         QVERIFY(boxes.unexpected().isEmpty());
     }
     const QFileInfo link(home.path() + QStringLiteral("/TAVELIN"));
-    QVERIFY(link.isSymLink());
-    QCOMPARE(link.symLinkTarget(), home.path() + QStringLiteral("/.local/share/tavelin/drive_c/tavelin"));
-    QVERIFY(QFileInfo(link.filePath() + QStringLiteral("/cripto")).isDir());
-    QVERIFY(QFileInfo(link.filePath() + QStringLiteral("/trab")).isDir());
+    QVERIFY(link.isDir() && !link.isSymLink());
+    const QString install = home.path() + QStringLiteral("/.local/share/tavelin/drive_c/tavelin");
+    for (const char *name : {"cripto", "decrip", "chaasc"}) {
+        const QFileInfo entry(link.filePath() + u'/' + QLatin1String(name));
+        QVERIFY(entry.isSymLink() && entry.isDir());
+        QCOMPARE(entry.symLinkTarget(), install + u'/' + QLatin1String(name));
+    }
+    // The work folder, the keyrings and GnuPG's sockets stay out of the clerk's sight.
+    QCOMPARE(QDir(link.filePath())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                 .size(),
+             3);
     win::Drives::reset();
 
     TempPrefix office; // TAVELIN_PREFIX set
     QVERIFY(QDir(office.host(tav::paths::WorkFolder)).removeRecursively());
-    QVERIFY(QFile::remove(link.filePath()));
+    QVERIFY(QDir(link.filePath()).removeRecursively());
     QVERIFY(tav::defaultHomeLink().isEmpty());
-    QVERIFY(tav::linkInstallFolder(tav::defaultHomeLink()));
-    QVERIFY(!QFileInfo(link.filePath()).isSymLink());
+    QVERIFY(tav::makeHomeFolder(tav::defaultHomeLink()));
+    QVERIFY(!QFileInfo::exists(link.filePath()));
 
     qputenv("HOME", oldHome);
     if (oldData.isEmpty())

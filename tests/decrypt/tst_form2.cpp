@@ -402,24 +402,29 @@ void TestForm2::otherExtension()
 void TestForm2::otherBaseName_data()
 {
     QTest::addColumn<QString>("written");
-    QTest::newRow("another base name") << u"outro.doc"_s;
-    QTest::newRow("another name without a dot") << u"OUTRO"_s;
-    QTest::newRow("nothing written") << QString();
+    QTest::addColumn<bool>("decrypted");
+    QTest::newRow("another base name") << u"outro.doc"_s << true;
+    QTest::newRow("another name without a dot") << u"OUTRO"_s << true;
+    QTest::newRow("nothing written") << QString() << false;
+    // A tool killed in the middle leaves its temporary file, part of the plaintext: never a
+    // result, and not left behind in the work folder either.
+    QTest::newRow("the tool's temporary file") << u".pgp-tmp-4242-aB3xY9"_s << false;
 }
 
 void TestForm2::otherBaseName()
 {
     QFETCH(QString, written);
+    QFETCH(bool, decrypted);
 
     Scene s;
     s.prefix.write(u"c:\\tavelin\\trab\\antigo.doc"_s, "earlier plaintext");
     if (!written.isEmpty())
         toolWrites(written);
     tav::Form2 &f = s.open();
-    s.boxes.expectOk(written.isEmpty() ? 2 : 1);
+    s.boxes.expectOk(decrypted ? 1 : 2);
     QVERIFY(s.doubleClick(u"carta.pgp"_s));
 
-    if (written.isEmpty()) {
+    if (!decrypted) {
         QCOMPARE(s.boxes.texts(), (QStringList{kWillCheck, kKeyProblem}));
         QCOMPARE(s.boxes.boxes().at(1).style, tav::OkStyle);
         QVERIFY(f.DecryptedName.isEmpty());

@@ -33,7 +33,7 @@ trap finish EXIT
 fail() {
   echo "FAIL: $*" >&2
   if [ -n "${DISPLAY:-}" ]; then
-    import -window root "$artifacts/smoke-failure.png" 2>/dev/null &&
+    timeout 30 import -window root "$artifacts/smoke-failure.png" 2>/dev/null &&
       echo "screen at the failure: $artifacts/smoke-failure.png" >&2
   fi
   [ -f "$work/tavelin.log" ] && sed 's/^/tavelin: /' "$work/tavelin.log" >&2
@@ -126,10 +126,41 @@ wait "$app_pid" || status=$?
 app_pid=
 [ "$status" -eq 0 ] || fail "the program ended with status $status"
 
-# The windows in the states that show their longest captions, for a person to look at.
+# Photographs the tool's terminal that captions_shots left open into $1/terminal.png, then
+# closes it (it was started for the picture alone).
+shoot_terminal() {
+  local shots=$1 terminal= terminal_pid= i
+  for ((i = 0; i < 25; i++)); do
+    terminal=$(xdotool search --onlyvisible --class xterm 2>/dev/null | head -n 1) || true
+    [ -n "$terminal" ] && break
+    sleep 0.2
+  done
+  [ -n "$terminal" ] || fail "the tool's terminal did not open ($shots)"
+  sleep 2 # the terminal draws its first lines
+  timeout 30 import -window "$terminal" "$shots/terminal.png" || fail "no screenshot of the terminal"
+  terminal_pid=$(xdotool getwindowpid "$terminal" 2>/dev/null) || true
+  [ -n "$terminal_pid" ] && kill "$terminal_pid" 2>/dev/null
+  for ((i = 0; i < 50; i++)); do
+    xdotool search --onlyvisible --class xterm >/dev/null 2>&1 || return 0
+    sleep 0.2
+  done
+  fail "the tool's terminal did not close ($shots)"
+}
+
+# The windows in the states that show their longest captions, for a person to look at: on a
+# 96-dpi screen and on one scaled twice (a 192-dpi screen), each with the tool's terminal.
 if [ -x "$build/tests/e2e/captions_shots" ]; then
   QT_QPA_PLATFORM=xcb "$build/tests/e2e/captions_shots" "$artifacts" >"$work/shots.log" 2>&1 ||
     { cat "$work/shots.log" >&2; fail "captions_shots"; }
+  shoot_terminal "$artifacts"
   echo "caption screenshots: $artifacts/captions-*.png"
+  for scale in 1 2; do
+    shots="$artifacts/scale-$scale"
+    mkdir -p "$shots"
+    QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$scale "$build/tests/e2e/captions_shots" "$shots" \
+      >"$work/shots-$scale.log" 2>&1 || { cat "$work/shots-$scale.log" >&2; fail "captions_shots at scale $scale"; }
+    shoot_terminal "$shots"
+    echo "scale $scale: $shots/main-menu.png, captions-question.png, terminal.png"
+  done
 fi
 echo "PASS: first run, main menu and FIM in a real X window"

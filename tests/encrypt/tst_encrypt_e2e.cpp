@@ -5,6 +5,8 @@
 #include "tests/support/menufixture.h"
 
 #include "platform/paths/drives.h"
+#include "platform/paths/names.h"
+#include "platform/paths/winfs.h"
 #include "state/appstate.h"
 #include "state/fixedpaths.h"
 #include "tests/support/files.h"
@@ -19,6 +21,7 @@
 #include <QStandardPaths>
 
 #include <cstdlib>
+#include <sys/stat.h>
 
 using namespace tavtest;
 
@@ -169,6 +172,35 @@ void TestEncryptEndToEnd::encryptThroughTheMenu()
     QCOMPARE(plain.readAll(), content);
     QVERIFY2(d.out.contains("[GNUPG:] GOODSIG"), d.out.constData());
     QVERIFY2(d.out.contains(Ana.toUtf8()), d.out.constData());
+
+    // A document whose name is no UTF-8 (Latin-1, written on an older system): the list shows
+    // the byte, and the name leads the tool to that very file, and its output to the same bytes.
+    const QString listed = QStringLiteral("rel") + QChar(0xDCF3) + QStringLiteral("rio.txt");
+    const QByteArray older = "relat\xf3rio antigo, em Latin-1\r\n";
+    QVERIFY(win::fs::writeBytes(QStringLiteral("C:\\DADOS\\") + listed, older));
+    struct stat st;
+    QVERIFY(::stat(win::hostBytes(prefix.host(QStringLiteral("C:\\DADOS"))) + "/rel\xf3rio.txt", &st) == 0);
+    menu.c.Command1->click();
+    QVERIFY(menu.c.File1->files().contains(listed));
+    QVERIFY(QFile::remove(done));
+    boxes.expectYes();
+    QVERIFY(menu.c.File1->activateFile(listed));
+    menu.c.Command3->click();
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(done), 120000);
+    QFile ended(done);
+    QVERIFY(ended.open(QIODevice::ReadOnly));
+    QCOMPARE(ended.readAll().trimmed(), QByteArray("0"));
+    const QString written = prefix.host(QStringLiteral("C:\\CRIPTO")) + QStringLiteral("/rel") +
+                            QChar(0xDCF3) + QStringLiteral("rio.pgp");
+    QVERIFY(::stat(win::hostBytes(prefix.host(QStringLiteral("C:\\CRIPTO"))) + "/rel\xf3rio.pgp", &st) == 0);
+    const QString copied = prefix.root() + QStringLiteral("/latin1.pgp");
+    QVERIFY(win::fs::copyHost(written, copied));
+    const Result d2 =
+        gpg({QStringLiteral("-o"), out + QStringLiteral("2"), QStringLiteral("-d"), copied}, BrunoPass);
+    QVERIFY2(d2.code == 0, d2.err.constData());
+    QFile plain2(out + QStringLiteral("2"));
+    QVERIFY(plain2.open(QIODevice::ReadOnly));
+    QCOMPARE(plain2.readAll(), older);
 
     QVERIFY(boxes.unexpected().isEmpty());
     QCOMPARE(boxes.pending(), 0);

@@ -157,11 +157,18 @@ void TestFileEncryption::openingOnMissingFolder_data()
 {
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("message");
+    // Each says where the default is set again: the file viewer's "DIR default" of its kind.
+    const QString fix =
+        QStringLiteral("\nPara escolher outra: \"Ver/Deleta arquivos\", \"Não cripto.\", vá até a "
+                       "pasta e clique no \"DIR default\" logo abaixo.");
     QTest::newRow("missing")
         << "C:\\NAOHA\\"
-        << "A pasta dos arquivos a criptografar não existe ou não pode ser lida: C:\\NAOHA\\";
+        << QStringLiteral(
+               "A pasta dos arquivos a criptografar não existe ou não pode ser lida: C:\\NAOHA\\") +
+               fix;
     QTest::newRow("not loaded") << ""
-                                << "A pasta dos arquivos a criptografar não está definida.";
+                                << QStringLiteral("A pasta dos arquivos a criptografar não está definida.") +
+                                       fix;
 }
 
 void TestFileEncryption::openingOnMissingFolder()
@@ -293,10 +300,31 @@ void TestFileEncryption::staleFile()
     QCOMPARE(menu->enc.SelectedFile, QStringLiteral("carta.doc"));
     QCOMPARE(menu->enc.SelectedBase, QStringLiteral("carta"));
     const bool yes = answer == win::IdYes;
-    QCOMPARE(prefix->exists(Crypt + QStringLiteral("carta.PGP")), !yes);
+    // Kept either way: on Yes the tool replaces it once its new file is whole, and a tool
+    // given up (as the fake is) leaves it as it was.
+    QCOMPARE(prefix->read(Crypt + QStringLiteral("carta.PGP")), QByteArray("old"));
     expectPanel(!yes);
 
-    if (!yes) {
+    if (yes) {
+        // The Yes stands for this very file: "Criptografar" asks only the confirmation, and
+        // tells the tool to replace it without asking again.
+        QFile::remove(prefix->logPath());
+        boxes->expectYes();
+        menu->c.Command3->click();
+        QCOMPARE(boxes->texts().mid(1), QStringList{confirmation(QStringLiteral("carta.doc"), Ana, Beto)});
+        QTRY_COMPARE(encryptCalls(readToolCalls(prefix->logPath())).size(), 1);
+        QCOMPARE(encryptCalls(readToolCalls(prefix->logPath()))[0].split(u'|').mid(6),
+                 (QStringList{QStringLiteral("C:\\CRIPTO\\carta.pgp"), QStringLiteral("+force")}));
+        QCOMPARE(prefix->read(Crypt + QStringLiteral("carta.PGP")), QByteArray("old"));
+
+        // Once the tool has been started, a further "Criptografar" asks about the file again.
+        boxes->expectNo();
+        boxes->expectOk();
+        menu->c.Command3->click();
+        QCOMPARE(boxes->texts().mid(2), (QStringList{overwriteQuestion(QStringLiteral("carta")),
+                                                     QStringLiteral("Criptografia não realizada.")}));
+        QCOMPARE(prefix->read(Crypt + QStringLiteral("carta.PGP")), QByteArray("old"));
+    } else {
         // Closed with "FECHA", the choice stands and "Criptografar" asks about the old file.
         menu->c.Command2->click();
         boxes->expectNo();
@@ -505,12 +533,18 @@ void TestFileEncryption::encryptStartsTool()
     QCOMPARE(confirm.title, KeyTitle);
     QCOMPARE(tav::app().PathSep,
              plainFolder.endsWith(u'\\') && plainFolder.size() == 3 ? QString() : QStringLiteral("\\"));
-    QVERIFY(!prefix->exists(target)); // an older output is gone; the fake writes none
+    // An older output stays until the tool's new file takes its place; the fake writes none.
+    QCOMPARE(prefix->exists(target), oldOutput);
+    if (oldOutput)
+        QCOMPARE(prefix->read(target), QByteArray("older"));
     QVERIFY(encryptCalls(readToolCalls(prefix->logPath())).isEmpty());
 
     QVERIFY(writeFile(gate, "open"));
-    const QStringList expected{QStringLiteral("-es"), source, Beto, QStringLiteral("-u"), Ana,
-                               QStringLiteral("-o"),  target};
+    QStringList expected{QStringLiteral("-es"), source, Beto, QStringLiteral("-u"), Ana,
+                         QStringLiteral("-o"),  target};
+    // The user's Yes to the overwrite question: the tool replaces the file without asking.
+    if (oldOutput)
+        expected << QStringLiteral("+force");
     QTRY_COMPARE(encryptCalls(readToolCalls(prefix->logPath())), QStringList{expected.join(u'|')});
     for (const ToolCall &c : readToolCalls(prefix->logPath())) {
         if (c.args.value(0) == QStringLiteral("-es")) {

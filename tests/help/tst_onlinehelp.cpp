@@ -3,11 +3,15 @@
 #include "help/form5.h"
 #include "help/helptopic.h"
 #include "help/onlinehelp.h"
+#include "platform/paths/cp1252.h"
+#include "platform/widgets/classicfont.h"
 #include "platform/widgets/controls.h"
 #include "state/appstate.h"
 #include "tests/support/controls.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -17,6 +21,7 @@ class TestOnlineHelp : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase();
     void init();
     void cleanup();
     void helpOffChangesNothing();
@@ -28,11 +33,19 @@ private Q_SLOTS:
     void missingTopicShowsClearText();
     void windowLayout();
     void textBoxTakesAtMost5000TypedCharacters();
+    void newTopicLeavesTheWindowInUse();
+    void installedTopicsFitTheBox_data();
+    void installedTopicsFitTheBox();
 
 private:
     QString topicText(const QString &key) const { return *tav::helpTopic(tav::app().HelpText, key); }
     tav::OnlineHelp *help = nullptr;
 };
+
+void TestOnlineHelp::initTestCase()
+{
+    win::useClassicFont();
+}
 
 void TestOnlineHelp::init()
 {
@@ -182,6 +195,78 @@ void TestOnlineHelp::textBoxTakesAtMost5000TypedCharacters()
     // The program may put in more than a user may type.
     form.setText(QString(6000, u'z'));
     QCOMPARE(text->toPlainText().size(), 6000);
+}
+
+// The clerk works in another window with the help open beside it: a new topic changes the help
+// text and nothing else; the window in use keeps the focus and stays the active one.
+void TestOnlineHelp::newTopicLeavesTheWindowInUse()
+{
+    help->Command9Click();
+    QVERIFY(QTest::qWaitForWindowExposed(help->form5()));
+    QWidget inUse;
+    auto *field = new QLineEdit(&inUse);
+    inUse.show();
+    inUse.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&inUse));
+    field->setFocus();
+    QCOMPARE(QApplication::focusWidget(), field);
+
+    help->helponline(QStringLiteral("*vcrip*"));
+    QCOMPARE(help->form5()->text(), QStringLiteral("Cripto."));
+    QTest::qWait(50);
+    QCOMPARE(QApplication::activeWindow(), &inUse);
+    QCOMPARE(QApplication::focusWidget(), field);
+    QVERIFY(help->form5()->isVisible());
+}
+
+void TestOnlineHelp::installedTopicsFitTheBox_data()
+{
+    QTest::addColumn<QString>("family");
+    // The font of a 96-dpi screen, and the scalable one of a scaled screen.
+    QTest::newRow("classic") << win::classicFamily(1.0);
+    QTest::newRow("scaled") << win::classicFamily(2.0);
+}
+
+// Every line of every topic of the help file that comes with the program stands on one line of
+// the help box: a line the box had to wrap would leave its last word alone on the next.
+void TestOnlineHelp::installedTopicsFitTheBox()
+{
+    QFETCH(QString, family);
+    QFile f(QString::fromLocal8Bit(qgetenv("TAVELIN_SOURCE_DIR")) +
+            QStringLiteral("/install/drive_c/tavelin/lihelp"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    tav::app().HelpText = win::fromCp1252(f.readAll().chopped(2));
+    QFont font = QApplication::font();
+    font.setFamily(family);
+    tav::Form5 form;
+    form.setFont(font);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto *box = tavtest::control<QPlainTextEdit>(&form, QStringLiteral("Text1"));
+    const QFontMetrics metrics(box->font());
+    const int room =
+        box->viewport()->width() - 2 * int(box->document()->documentMargin()) - box->cursorWidth();
+    QStringList wide;
+    int topics = 0;
+    for (const char *key : {"*verchaves*", "*chaveassinar*", "*verdestino*", "*decriptografar*",
+                            "*supervisor*", "*verarquivos*", "*selecrip*", "*criptografa*", "*enviar*",
+                            "*lihelp*", "*criachave*", "*copiachave*", "*addchave*", "*delchave*",
+                            "*confirmacopia*", "*vcrip*", "*vdecrip*", "*vchave*"}) {
+        const auto topic = tav::helpTopic(tav::app().HelpText, QLatin1String(key));
+        QVERIFY2(topic, key);
+        ++topics;
+        form.setText(*topic);
+        for (const QString &line : box->toPlainText().split(u'\n')) {
+            if (metrics.horizontalAdvance(line) > room)
+                wide.append(QStringLiteral("%1 (%2 > %3 pixels): %4")
+                                .arg(QLatin1String(key))
+                                .arg(metrics.horizontalAdvance(line))
+                                .arg(room)
+                                .arg(line));
+        }
+    }
+    QCOMPARE(topics, 18);
+    QVERIFY2(wide.isEmpty(), qPrintable(wide.join(u'\n')));
 }
 
 QTEST_MAIN(TestOnlineHelp)

@@ -112,6 +112,7 @@ private Q_SLOTS:
 
     void helpTopics_data();
     void helpTopics();
+    void keyboardFocusAfterEachStep();
 
 private:
     template<typename T = QWidget> T *control(const QString &name) const
@@ -925,6 +926,56 @@ void TestForm3::helpTopics()
 
     QCOMPARE(help.size(), 1);
     QCOMPARE(help.at(0).at(0).toString(), key);
+}
+
+// The three steps done at the keyboard, Enter on the button with the focus: after each, the
+// focus stands where the next choice is or on the step's own button, never passed on to
+// "Cria nova chave/senha", where the next Enter or Space would start a key generation.
+void TestForm3::keyboardFocusAfterEachStep()
+{
+    m_form->show();
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.data()));
+    const auto focusIs = [this](const char *name) {
+        QWidget *f = QApplication::focusWidget();
+        return f && f->objectName() == QLatin1String(name) && f->window() == m_form.data();
+    };
+    const auto enter = [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); };
+
+    control(QStringLiteral("Command8"))->setFocus();
+    enter(); // "Copia chave de Assinar"
+    QVERIFY(focusIs("Text1"));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ORV"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(focusIs("Command3"));
+    enter(); // "Confirma Nome"
+    QVERIFY2(focusIs("Dir1"), qPrintable(QApplication::focusWidget()->objectName()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QVERIFY(focusIs("Command2"));
+    m_boxes->expectOk(2);
+    enter(); // "Confirme cópia"
+    QVERIFY2(focusIs("Command8"), qPrintable(QApplication::focusWidget()->objectName()));
+    QCOMPARE(calls().size(), 1);
+
+    control(QStringLiteral("Command9"))->setFocus();
+    enter(); // "Adiciona Chave Destino"
+    QVERIFY(focusIs("File1"));
+    enter(); // the first copy, PARC.asc
+    QTRY_COMPARE(calls().size(), 2);
+    QCOMPARE(calls().at(1).args.value(0), QStringLiteral("-ka"));
+    QVERIFY2(focusIs("Command9"), qPrintable(QApplication::focusWidget()->objectName()));
+
+    control(QStringLiteral("Command11"))->setFocus();
+    enter(); // "Remove chave "
+    QVERIFY(focusIs("List2"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    enter();
+    QTRY_COMPARE(calls().size(), 4); // the listing, then the removal
+    QCOMPARE(calls().at(3).args.value(0), QStringLiteral("-kr"));
+    QVERIFY2(focusIs("Command11"), qPrintable(QApplication::focusWidget()->objectName()));
+    // Nothing started a key generation on the way.
+    for (const tavtest::ToolCall &call : calls())
+        QVERIFY(call.args.value(0) != QStringLiteral("-kg"));
 }
 
 QTEST_MAIN(TestForm3)

@@ -1,5 +1,6 @@
-// The key export end to end: the window runs the real pgp on a keyring made by stock gpg,
-// and the copy it writes is imported by stock gpg into a second, separate home.
+// The key window end to end, on the real pgp: the export runs on a keyring made by stock gpg,
+// and the copy it writes is imported by stock gpg into a second, separate home; a keyring
+// that pgp cannot list is named in the window's message.
 #include "keys/form3.h"
 
 #include "platform/paths/drives.h"
@@ -27,6 +28,18 @@ const QString UserId = QStringLiteral("Escritorio ORV <orv@exemplo.invalid>");
 
 using Run = tavtest::ProcessRun;
 
+// The real tool where the program looks for it first, in c:\tavelin, which is its home: the
+// host folder, or empty when the tool is not built (the test is then skipped).
+QString useRealPgp(const tavtest::TempPrefix &prefix, tavtest::GnuPGHome &ours)
+{
+    const QString pgp = tavtest::builtPgp();
+    const QString home = prefix.host(QStringLiteral("c:\\tavelin"));
+    if (!QFileInfo(pgp).isExecutable() || !QFile::link(pgp, home + QStringLiteral("/pgp")))
+        return {};
+    ours.adopt(home);
+    return home;
+}
+
 } // namespace
 
 class TestForm3EndToEnd : public QObject
@@ -35,14 +48,11 @@ class TestForm3EndToEnd : public QObject
 
 private Q_SLOTS:
     void exportAndImport();
+    void damagedKeyringNamed();
 };
 
 void TestForm3EndToEnd::exportAndImport()
 {
-    const QString pgp = tavtest::builtPgp();
-    if (!QFileInfo(pgp).isExecutable())
-        QSKIP(qPrintable(
-            QStringLiteral("the pgp command is not built yet (%1); build the target pgp first").arg(pgp)));
     const QString gpg = QStandardPaths::findExecutable(QStringLiteral("gpg"));
     const QString gpgconf = QStandardPaths::findExecutable(QStringLiteral("gpgconf"));
     if (gpg.isEmpty() || gpgconf.isEmpty())
@@ -51,11 +61,10 @@ void TestForm3EndToEnd::exportAndImport()
     tavtest::TempPrefix prefix(true);
     tavtest::ScriptedMessages boxes;
     tavtest::GnuPGHome ours;
-
-    // The real tool where the program looks for it first.
-    const QString home = prefix.host(QStringLiteral("c:\\tavelin"));
-    QVERIFY(QFile::link(pgp, home + QStringLiteral("/pgp")));
-    ours.adopt(home);
+    const QString home = useRealPgp(prefix, ours);
+    if (home.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("the pgp command is not built yet (%1); build the target pgp first")
+                             .arg(tavtest::builtPgp())));
 
     // The tool sets its home up on first use; stock gpg then makes the signing key in the
     // keyring the tool reads.
@@ -101,6 +110,37 @@ void TestForm3EndToEnd::exportAndImport()
     const Run secret = tavtest::runGpg(
         partner.path(), {QStringLiteral("--with-colons"), QStringLiteral("--list-secret-keys")});
     QVERIFY(!secret.out.contains("orv@exemplo.invalid"));
+}
+
+void TestForm3EndToEnd::damagedKeyringNamed()
+{
+    // "Remove chave " lists the keys through c:\tavelin\atualiza.bat; pgp refuses a keyring
+    // overwritten with zeros and says which on its standard error. The message box carries
+    // that, not only the script's exit code.
+    tavtest::TempPrefix prefix(true);
+    tavtest::ScriptedMessages boxes;
+    tavtest::GnuPGHome ours;
+    if (useRealPgp(prefix, ours).isEmpty())
+        QSKIP(qPrintable(QStringLiteral("the pgp command is not built yet (%1); build the target pgp first")
+                             .arg(tavtest::builtPgp())));
+    prefix.write(QStringLiteral("c:\\tavelin\\pubring.pgp"), QByteArray(512, '\0'));
+    prefix.makeFolder(QStringLiteral("C:\\CHAVES"));
+    tav::app().KeyCopyFolder = QStringLiteral("C:\\CHAVES\\");
+
+    boxes.expectOk();
+    {
+        tav::Form3 form;
+        form.Command11Click();
+        QCOMPARE(tavtest::control<QListWidget>(&form, QStringLiteral("List2"))->count(), 0);
+    }
+    QVERIFY2(boxes.unexpected().isEmpty(), qPrintable(boxes.unexpected().value(0).text));
+    QCOMPARE(boxes.texts().size(), 1);
+    const QString text = boxes.texts().first();
+    QVERIFY2(text.startsWith(QStringLiteral("A lista de chaves c:\\tavelin\\chaves não foi gerada: "
+                                            "c:\\tavelin\\atualiza.bat terminou com erro (código 1). Motivo: "
+                                            "o chaveiro C:\\tavelin\\pubring.pgp está danificado")),
+             qPrintable(text));
+    QVERIFY2(text.endsWith(QStringLiteral("Restaure-o de uma cópia de segurança.")), qPrintable(text));
 }
 
 QTEST_MAIN(TestForm3EndToEnd)

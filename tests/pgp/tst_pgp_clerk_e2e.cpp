@@ -44,6 +44,25 @@ QByteArray lineWith(const QByteArray &text, const QByteArray &part)
     return {};
 }
 
+// The lines a terminal shows of what was written to it: the title's escape sequence left out,
+// and a line redrawn after a carriage return (the progress bar) counted as its last drawing.
+QStringList shownLines(const QByteArray &seen)
+{
+    QString text = QString::fromUtf8(seen);
+    text.remove(QRegularExpression("\x1b\\][^\x07]*\x07"));
+    QStringList lines;
+    for (const QString &line : text.split("\r\n"))
+        lines << line.split('\r').last();
+    return lines;
+}
+
+// Where a line of the terminal starts before position at.
+bool startsALine(const QByteArray &seen, qsizetype at)
+{
+    const QByteArray before = seen.left(at);
+    return before.isEmpty() || before.endsWith('\n') || before.endsWith('\x07');
+}
+
 // pgp on a pseudo-terminal: what it writes, as the terminal shows it, and keys typed to it.
 class TerminalRun
 {
@@ -59,7 +78,7 @@ public:
     }
 
     bool start(const QString &program, const QStringList &args, const QProcessEnvironment &env,
-               const QString &cwd)
+               const QString &cwd, unsigned short columns = 80)
     {
         QList<QByteArray> argv{QFile::encodeName(program)};
         for (const QString &a : args)
@@ -75,7 +94,10 @@ public:
             ev.push_back(e.data());
         ev.push_back(nullptr);
         const QByteArray dir = QFile::encodeName(cwd);
-        m_pid = ::forkpty(&m_master, nullptr, nullptr, nullptr);
+        struct winsize size = {};
+        size.ws_row = 24;
+        size.ws_col = columns;
+        m_pid = ::forkpty(&m_master, nullptr, nullptr, &size);
         if (m_pid == 0) {
             if (::chdir(dir.constData()) == 0)
                 ::execve(av[0], av.data(), ev.data());
@@ -145,7 +167,11 @@ private Q_SLOTS:
     void reasonsInPortuguese_data();
     void reasonsInPortuguese();
     void passphraseBeforeData();
+    void decryptOnTerminal();
+    void linesFitTheTerminal();
     void certifyOnAdd();
+    void readdedKeyOfferedAgain();
+    void expiringKeys();
 
 private:
     tavtest::ProcessRun pgp(const QString &home, const QStringList &args, const QByteArray &input = {},
@@ -209,6 +235,10 @@ void TestPgpClerkEndToEnd::repeatAskedAgain()
     QCOMPARE(r.err.count("Nome: "), 1);
     const QString fpr = fingerprint(m_ana.path(), kAna);
     QVERIFY(!fpr.isEmpty());
+    // When it was made, and that it does not expire.
+    QVERIFY2(r.err.contains(QByteArray("      criada em ") +
+                            QDate::currentDate().toString("yyyy/MM/dd").toLatin1() + ", não vence\n"),
+             r.err.constData());
     // The new pair's fingerprint, in groups of four.
     QVERIFY2(lineWith(r.err, "Impressão digital: ").replace(' ', "").endsWith(fpr.toLatin1()),
              r.err.constData());
@@ -351,8 +381,91 @@ void TestPgpClerkEndToEnd::passphraseBeforeData()
     QVERIFY2(!t.seen().contains("VISIVEL"), t.seen().constData());
     // One pass over the file in all.
     QCOMPARE(t.seen().count("100%"), 1);
-    QVERIFY2(t.seen().contains("Arquivo cifrado e assinado"), t.seen().constData());
+    QVERIFY2(t.seen().contains("Arquivo criptografado e assinado"), t.seen().constData());
     QVERIFY(QFileInfo(file("grande.pgp")).size() > content.size());
+    // Each question on a line of its own.
+    for (qsizetype at = 0; (at = t.seen().indexOf("Senha da chave", at)) >= 0; ++at)
+        QVERIFY2(startsALine(t.seen(), at), t.seen().constData());
+}
+
+void TestPgpClerkEndToEnd::decryptOnTerminal()
+{
+    // The message of passphraseBeforeData, opened by its owner on a terminal: a wrong
+    // passphrase first. gpg reads to its end a message it cannot open; that is no progress.
+    QVERIFY(QFileInfo::exists(file("grande.pgp")));
+    const QString opened = file("aberto-grande");
+    QDir(opened).removeRecursively();
+    QVERIFY(QDir().mkpath(opened));
+    QVERIFY(m_ana.forgetPassphrases());
+    TerminalRun t;
+    QVERIFY(t.start(m_pgp, {"-p", file("grande.pgp")}, pgpEnvironment(m_ana.path()), opened));
+    const QRegularExpression bar("\\[[#.]{40}\\] +\\d+%");
+    QVERIFY2(t.waitFor("Senha da chave"), t.seen().constData());
+    t.type("errada\n");
+    QVERIFY2(t.waitFor("Senha incorreta"), t.seen().constData());
+    QVERIFY2(!bar.match(QString::fromUtf8(t.seen())).hasMatch(), t.seen().constData());
+    const qsizetype second = t.seen().size();
+    QVERIFY2(t.waitFor("Senha da chave", second), t.seen().constData());
+    t.type(kAnaPass);
+    QVERIFY2(t.waitFor("Pressione Enter"), t.seen().constData());
+    t.type("\n");
+    QCOMPARE(t.finish(), 0);
+    const QByteArray &seen = t.seen();
+    // Every question starts a line, never glued to a bar.
+    for (qsizetype at = 0; (at = seen.indexOf("Senha da chave", at)) >= 0; ++at)
+        QVERIFY2(startsALine(seen, at), seen.constData());
+    // The file went through once, and the bar came to its end once, after the last question.
+    QCOMPARE(seen.count("100%"), 1);
+    QVERIFY2(seen.indexOf("100%") > seen.lastIndexOf("Senha da chave"), seen.constData());
+    QVERIFY2(seen.contains("Arquivo decriptografado: grande.bin"), seen.constData());
+    QCOMPARE(QFileInfo(opened + "/grande.bin").size(), qint64(16 << 20));
+}
+
+void TestPgpClerkEndToEnd::linesFitTheTerminal()
+{
+    // A terminal of 50 columns: every line of ours fits it, broken between words, and the
+    // signature's date stays whole with its time.
+    const unsigned short columns = 50;
+    QVERIFY(writeFile(file("estreito.txt"), "linha\n"));
+    QFile::remove(file("estreito.pgp"));
+    QVERIFY(m_bruno.forgetPassphrases());
+    TerminalRun e;
+    QVERIFY(e.start(m_pgp, {"-es", file("estreito.txt"), kAna, "-u", kBruno, "-o", file("estreito.pgp")},
+                    pgpEnvironment(m_bruno.path()), m_work->root(), columns));
+    QVERIFY2(e.waitFor("(s/N)? "), e.seen().constData());
+    e.type("s\n");
+    QVERIFY2(e.waitFor("Senha da chave"), e.seen().constData());
+    e.type(kBrunoPass);
+    QVERIFY2(e.waitFor("Pressione Enter"), e.seen().constData());
+    e.type("\n");
+    QCOMPARE(e.finish(), 0);
+
+    const QString opened = file("aberto-estreito");
+    QDir(opened).removeRecursively();
+    QVERIFY(QDir().mkpath(opened));
+    QVERIFY(m_ana.forgetPassphrases());
+    TerminalRun p;
+    QVERIFY(p.start(m_pgp, {"-p", file("estreito.pgp")}, pgpEnvironment(m_ana.path()), opened, columns));
+    QVERIFY2(p.waitFor("Senha da chave"), p.seen().constData());
+    p.type(kAnaPass);
+    QVERIFY2(p.waitFor("Pressione Enter"), p.seen().constData());
+    p.type("\n");
+    QCOMPARE(p.finish(), 0);
+
+    const QRegularExpression dateAndTime("\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d");
+    bool dateSeen = false;
+    for (const QByteArray &seen : {e.seen(), p.seen()}) {
+        for (const QString &line : shownLines(seen)) {
+            QVERIFY2(line.size() <= columns, qPrintable(line));
+            dateSeen = dateSeen || dateAndTime.match(line).hasMatch();
+        }
+    }
+    QVERIFY2(dateSeen, p.seen().constData());
+    // The report of the signature, longer than a line, was broken between its words.
+    const QRegularExpression report("Assinatura correta de \"Bruno Lima <bruno@y\\.com>\", feita em "
+                                    "\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d\\.");
+    QVERIFY2(report.match(shownLines(p.seen()).join(' ')).hasMatch(), p.seen().constData());
+    QVERIFY2(!report.match(QString::fromUtf8(p.seen())).hasMatch(), p.seen().constData());
 }
 
 void TestPgpClerkEndToEnd::certifyOnAdd()
@@ -385,6 +498,94 @@ void TestPgpClerkEndToEnd::certifyOnAdd()
     // A key already certified is not offered again.
     r = pgp(m_ana.path(), {"-ka", file("bruno.asc")});
     QVERIFY2(r.code == 0 && !r.err.contains("Certificar"), r.err.constData());
+}
+
+void TestPgpClerkEndToEnd::readdedKeyOfferedAgain()
+{
+    // The partner's key, certified by certifyOnAdd, is removed and added again from the copy
+    // that carries no certification of ours. GnuPG's trust database still holds the old
+    // validity; what the key carries decides.
+    QVERIFY(QFileInfo::exists(file("bruno.asc")));
+    tavtest::ProcessRun r = pgp(m_ana.path(), {"-kr", kBruno}, "s\n");
+    QVERIFY2(r.code == 0, r.err.constData());
+    QVERIFY(fingerprint(m_ana.path(), kBruno).isEmpty());
+
+    r = pgp(m_ana.path(), {"-ka", file("bruno.asc")}, "n\n");
+    QVERIFY2(r.code == 0, r.err.constData());
+    QVERIFY2(r.err.contains("Certificar esta chave"), r.err.constData());
+    QVERIFY2(r.err.contains("A chave ficou sem certificação"), r.err.constData());
+
+    // Declined: the key reads as not certified, as was said.
+    const QStringList encrypt{"-es", file("aviso.txt"), kBruno, "-u", kAna, "-o", file("aviso.pgp")};
+    QFile::remove(file("aviso.pgp"));
+    r = pgp(m_ana.path(), encrypt, "n\n");
+    QVERIFY2(r.code != 0 && r.err.contains("não está certificada"), r.err.constData());
+    QVERIFY(!QFileInfo::exists(file("aviso.pgp")));
+
+    // Offered again, and taken: certified, and so read.
+    r = pgp(m_ana.path(), {"-ka", file("bruno.asc")}, "s\n" + kAnaPass);
+    QVERIFY2(r.code == 0 && r.err.contains("Chave certificada."), r.err.constData());
+    r = pgp(m_ana.path(), encrypt, kAnaPass);
+    QVERIFY2(r.code == 0 && !r.err.contains("não está certificada"), r.err.constData());
+}
+
+void TestPgpClerkEndToEnd::expiringKeys()
+{
+    // A third office whose pair stock gpg made to end in ten days, and a key that ended long
+    // ago (made with gpg's clock set back).
+    tavtest::GnuPGHome short_;
+    QVERIFY(short_.make("cx"));
+    QVERIFY(pgp(short_.path(), {"-kv"}).code == 0); // the home as pgp sets it up
+    const QString curta = "Curta Lima <curta@z.com>";
+    tavtest::ProcessRun g =
+        tavtest::runGpg(short_.path(), {"--quick-gen-key", curta, "ed25519", "cert,sign", "10d"}, "c\n");
+    QVERIFY2(g.code == 0, g.err.constData());
+    g = tavtest::runGpg(short_.path(),
+                        {"--quick-add-key", fingerprint(short_.path(), curta), "cv25519", "encr", "10d"},
+                        "c\n");
+    QVERIFY2(g.code == 0, g.err.constData());
+    const QString velha = "Velha Souza <velha@z.com>";
+    g = tavtest::runGpg(
+        short_.path(),
+        {"--faked-system-time", "20200101T000000", "--quick-gen-key", velha, "ed25519", "default", "1y"},
+        "v\n");
+    QVERIFY2(g.code == 0, g.err.constData());
+    const QByteArray ends =
+        QDateTime::currentDateTimeUtc().addDays(10).date().toString("yyyy/MM/dd").toLatin1();
+
+    // Before the work, both keys of the operation are said to end soon.
+    QVERIFY(writeFile(file("breve.txt"), "breve\n"));
+    QFile::remove(file("breve.pgp"));
+    tavtest::ProcessRun r =
+        pgp(short_.path(), {"-es", file("breve.txt"), curta, "-u", curta, "-o", file("breve.pgp")}, "c\n");
+    QVERIFY2(r.code == 0, r.err.constData());
+    const qsizetype toDestination =
+        r.err.indexOf("ATENÇÃO: a chave de destino vence em " + ends + " (daqui a 10 dias)");
+    const qsizetype toSigning = r.err.indexOf("ATENÇÃO: a sua chave de assinar vence em " + ends);
+    QVERIFY2(toDestination >= 0 && toSigning >= 0, r.err.constData());
+    QVERIFY2(qMax(toDestination, toSigning) < r.err.indexOf("Senha da chave"), r.err.constData());
+
+    // An expired key is refused before anything is asked, saying when it ended.
+    QFile::remove(file("velha.pgp"));
+    r = pgp(short_.path(), {"-es", file("breve.txt"), velha, "-u", curta, "-o", file("velha.pgp")}, "c\n");
+    QVERIFY2(r.code == 1, r.err.constData());
+    QVERIFY2(r.err.contains("Erro: a chave de destino venceu em 2020/12/31"), r.err.constData());
+    QVERIFY2(!r.err.contains("Senha da chave"), r.err.constData());
+    QVERIFY(!QFileInfo::exists(file("velha.pgp")));
+
+    // Added elsewhere, each key shows its dates: the expired one is not offered for
+    // certification, the other is, after the warning.
+    QVERIFY(pgp(short_.path(), {"-kxa", velha, file("velha")}).code == 0);
+    QVERIFY(pgp(short_.path(), {"-kxa", curta, file("curta")}).code == 0);
+    r = pgp(m_bruno.path(), {"-ka", file("velha.asc")});
+    QVERIFY2(r.err.contains("      criada em 2020/01/01, vencida em 2020/12/31\n"), r.err.constData());
+    QVERIFY2(r.err.contains("ATENÇÃO: esta chave venceu em 2020/12/31"), r.err.constData());
+    QVERIFY2(!r.err.contains("Certificar"), r.err.constData());
+    r = pgp(m_bruno.path(), {"-ka", file("curta.asc")}, "n\n");
+    QVERIFY2(r.code == 0, r.err.constData());
+    QVERIFY2(r.err.contains(", vence em " + ends + "\n"), r.err.constData());
+    const qsizetype warned = r.err.indexOf("ATENÇÃO: esta chave vence em " + ends);
+    QVERIFY2(warned >= 0 && warned < r.err.indexOf("Certificar esta chave"), r.err.constData());
 }
 
 QTEST_GUILESS_MAIN(TestPgpClerkEndToEnd)

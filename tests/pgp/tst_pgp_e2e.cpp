@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTest>
@@ -183,6 +184,16 @@ void TestPgpEndToEnd::generateKeys()
              QByteArray("no-default-keyring\nkeyring gnupg-ring:pubring.pgp\n"));
     QVERIFY(QFileInfo(m_home.path() + "/pubring.pgp").size() > 0);
     QVERIFY(!QFileInfo::exists(m_home.path() + "/pubring.kbx"));
+    // The first keyring is hidden at once, as start-up hides the keyrings: the program's file
+    // lists must not wait for the next start to leave it out. (Where the disk keeps no
+    // attributes, there is nothing to see.)
+    const QString probe = m_home.path() + "/atributos";
+    QVERIFY(tavtest::writeFile(probe, "x"));
+    const bool attributesKept = win::fs::setHostAttributes(probe, win::fs::Hidden).ok;
+    QFile::remove(probe);
+    if (attributesKept)
+        QCOMPARE(win::fs::hostAttributes(m_home.path() + "/pubring.pgp").value_or(-1), int(win::fs::Hidden));
+    QVERIFY(!QFileInfo::exists(m_home.path() + "/secring.pgp"));
 
     // The recommended pair: ed25519 to sign and certify, cv25519 to encrypt, no expiry.
     const Result colons = gpg(m_home.path(), {"--with-colons", "--list-secret-keys", "=" + kAna});
@@ -553,23 +564,34 @@ void TestPgpEndToEnd::userIdWithShellCharacters()
 void TestPgpEndToEnd::existingTarget_data()
 {
     QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("force");
     QTest::addColumn<bool>("replaced");
-    QTest::newRow("kept on No") << QByteArray("n\n") << false;
-    QTest::newRow("kept on an empty answer") << QByteArray("\n") << false;
-    QTest::newRow("replaced on Yes") << QByteArray("s\n") << true;
+    QTest::newRow("kept on No") << QByteArray("n\n") << false << false;
+    QTest::newRow("kept on an empty answer") << QByteArray("\n") << false << false;
+    QTest::newRow("replaced on Yes") << QByteArray("s\n") << false << true;
+    // The program has the user's word already: nothing asked, the file replaced.
+    QTest::newRow("replaced with +force") << QByteArray() << true << true;
+    // +force and the passphrase given up: the older file stays as it was.
+    QTest::newRow("kept with +force, no passphrase") << QByteArray("\n\n\n") << true << false;
 }
 
 void TestPgpEndToEnd::existingTarget()
 {
     QFETCH(QByteArray, answer);
+    QFETCH(bool, force);
     QFETCH(bool, replaced);
     QVERIFY(tavtest::writeFile(host("C:\\DADOS\\carta.doc"), "nova versão\n"));
     const QString target = host("C:\\DADOS\\CRIPTO\\CARTA.PGP");
     QVERIFY(tavtest::writeFile(target, "versão antiga"));
-    const Result r =
-        pgp({"-es", "C:\\DADOS\\carta.doc", kAna, "-u", kAna, "-o", "C:\\DADOS\\CRIPTO\\CARTA.PGP"},
-            answer + kAnaPass);
-    QVERIFY2(r.err.contains("já existe"), r.err.constData());
+    QStringList args{"-es", "C:\\DADOS\\carta.doc", kAna, "-u", kAna, "-o", "C:\\DADOS\\CRIPTO\\CARTA.PGP"};
+    if (force)
+        args << "+force";
+    // The passphrase may still be held by the agent from an earlier test: it is not asked then.
+    const bool givingUp = force && !replaced;
+    if (givingUp)
+        QVERIFY(QProcess::execute("gpgconf", {"--homedir", m_home.path(), "--kill", "gpg-agent"}) == 0);
+    const Result r = pgp(args, givingUp ? answer : answer + kAnaPass);
+    QCOMPARE(r.err.contains("já existe"), !force);
     QCOMPARE(r.code == 0, replaced);
     QCOMPARE(tavtest::readFile(target) != QByteArray("versão antiga"), replaced);
     QCOMPARE(entries(host("C:\\DADOS\\CRIPTO")), QStringList{"CARTA.PGP"});

@@ -1,13 +1,17 @@
 // The pure parts of what the pgp command does for the clerk at the terminal: its settings
 // file, the time zone the program hands it, GnuPG's reasons in Portuguese, the fingerprint as
-// it is read aloud, and the window's title.
+// it is read aloud, the window's title, lines laid out to the terminal's width, the progress
+// bar, and the dates that let the clerk judge a key.
 #undef QT_NO_CAST_FROM_ASCII
 #include "pgp/certify.h"
 #include "pgp/config.h"
+#include "pgp/console.h"
 #include "pgp/gnupg.h"
 #include "pgp/localtime.h"
 #include "pgp/options.h"
 #include "pgp/reasons.h"
+#include "pgp/session.h"
+#include "pgp/terminaltext.h"
 #include "pgp/title.h"
 
 #include <gpgme.h>
@@ -36,6 +40,20 @@ private Q_SLOTS:
     void fingerprint();
     void title_data();
     void title();
+    void noReasonSaidTwice();
+    void columns_data();
+    void columns();
+    void wrap_data();
+    void wrap();
+    void wrappedLinesFit_data();
+    void wrappedLinesFit();
+    void bar_data();
+    void bar();
+    void usageFitsAndSpeaksAsTheWindows();
+    void keyDates_data();
+    void keyDates();
+    void expiryWarning_data();
+    void expiryWarning();
 };
 
 void TestPgpClerk::config_data()
@@ -170,6 +188,184 @@ void TestPgpClerk::title()
     const Options o = parseOptions(args);
     QVERIFY2(o.ok(), qPrintable(o.error));
     QCOMPARE(windowTitle(o), title);
+}
+
+void TestPgpClerk::noReasonSaidTwice()
+{
+    // Every message puts its own "não foi possível ...:" before GnuPG's reason, so no reason
+    // may begin with it ("não foi possível decifrar: não foi possível decifrar: ...").
+    for (unsigned code = 1; code < GPG_ERR_CODE_DIM; ++code) {
+        for (const Doing doing : {Doing::Anything, Doing::Decrypting, Doing::AddingKeys}) {
+            const QString text = reasonText(GpgME::Error::fromCode(code), doing);
+            QVERIFY2(!text.startsWith("não foi possível"), qPrintable(text));
+        }
+    }
+    QCOMPARE(reasonText(GpgME::Error::fromCode(GPG_ERR_DECRYPT_FAILED), Doing::Decrypting),
+             QString("a mensagem está danificada ou a chave não é a certa"));
+}
+
+void TestPgpClerk::columns_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("columns");
+    QTest::newRow("accents, composed") << "decriptografação" << 16;
+    QTest::newRow("accent as a combining mark") << QString("a") + QChar(0x0301) + "b" << 2;
+    QTest::newRow("wide characters") << QString::fromUcs4(U"\u6F22\u5B57") << 4;
+    QTest::newRow("a pair outside the first plane") << QString::fromUcs4(U"\U0001F600x") << 3;
+    QTest::newRow("visible form of a control") << "<1B>" << 4;
+}
+
+void TestPgpClerk::columns()
+{
+    QFETCH(QString, text);
+    QFETCH(int, columns);
+    QCOMPARE(terminalColumns(text), columns);
+}
+
+void TestPgpClerk::wrap_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("shown");
+    const QString nb(kNoBreak);
+    QTest::newRow("fits") << "Arquivo decriptografado: carta.txt" << 80
+                          << "Arquivo decriptografado: carta.txt";
+    QTest::newRow("exactly the width") << QString(20, 'x') << 20 << QString(20, 'x');
+    QTest::newRow("no width: as it is") << "um texto longo demais" << 0 << "um texto longo demais";
+    QTest::newRow("at the last space that fits")
+        << "Assinatura correta de \"Ana\", feita em 2026/12/17" + nb + "04:02." << 40
+        << "Assinatura correta de \"Ana\", feita em\n2026/12/17" + nb + "04:02.";
+    QTest::newRow("the date and its time stay together")
+        << "Assinatura correta de \"Ana Souza\", feita em 2026/12/17" + nb + "04:02." << 58
+        << "Assinatura correta de \"Ana Souza\", feita em\n2026/12/17" + nb + "04:02.";
+    QTest::newRow("each line apart") << "aaa bbb\nccc ddd eee" << 7 << "aaa bbb\nccc ddd\neee";
+    QTest::newRow("indent kept on the continuation")
+        << "      criada em 2026/12/16, vence em 2027/12/16" << 30
+        << "      criada em 2026/12/16,\n      vence em 2027/12/16";
+    QTest::newRow("a question keeps its trailing space")
+        << "Certificar esta chave (s/N)? " << 28 << "Certificar esta chave (s/N)? ";
+    QTest::newRow("a question broken keeps it too") << "Certificar esta chave com a sua chave (s/N)? " << 30
+                                                    << "Certificar esta chave com a\nsua chave (s/N)? ";
+    QTest::newRow("a path longer than a line is cut after a folder")
+        << "Criptografando /tmp/pasta-muito-comprida/documento.txt para" << 30
+        << "Criptografando\n/tmp/pasta-muito-comprida/\ndocumento.txt para";
+    QTest::newRow("a word without a place to cut")
+        << QString(25, 'x') << 10 << "xxxxxxxxxx\nxxxxxxxxxx\nxxxxx";
+    QTest::newRow("wide characters count two") << QString::fromUcs4(U"\u6F22\u5B57\u6F22 \u5B57\u6F22") << 6
+                                               << QString::fromUcs4(U"\u6F22\u5B57\u6F22\n\u5B57\u6F22");
+}
+
+void TestPgpClerk::wrap()
+{
+    QFETCH(QString, text);
+    QFETCH(int, width);
+    QFETCH(QString, shown);
+    QCOMPARE(wrapForTerminal(text, width), shown);
+}
+
+void TestPgpClerk::wrappedLinesFit_data()
+{
+    QTest::addColumn<int>("width");
+    for (int width : {33, 47, 60, 80})
+        QTest::addRow("%d columns", width) << width;
+}
+
+void TestPgpClerk::wrappedLinesFit()
+{
+    // Whatever the width: no line wider, no word lost or split where a space was at hand.
+    QFETCH(int, width);
+    const QString text = "ATENÇÃO: a chave de destino vence em 2027/01/05 (daqui a 12 dias); peça ao "
+                         "parceiro a chave renovada.\n      ID 0x8C92D2E87396A5D5, impressão digital "
+                         "8EC0 3530 3606 651C CF96 A742 8C92 D2E8 7396 A5D5";
+    const QString shown = wrapForTerminal(text, width);
+    for (const QString &line : shown.split('\n'))
+        QVERIFY2(terminalColumns(line) <= width, qPrintable(line));
+    QCOMPARE(shown.simplified(), text.simplified());
+    QVERIFY2(shown.contains("2027/01/05"), qPrintable(shown));
+}
+
+void TestPgpClerk::bar_data()
+{
+    QTest::addColumn<int>("percent");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("start") << 0 << 10 << QByteArray("[..........]   0%");
+    QTest::newRow("part") << 45 << 10 << QByteArray("[####......]  45%");
+    QTest::newRow("done") << 100 << 10 << QByteArray("[##########] 100%");
+}
+
+void TestPgpClerk::bar()
+{
+    QFETCH(int, percent);
+    QFETCH(int, width);
+    QFETCH(QByteArray, text);
+    QCOMPARE(console::barText(percent, width), text);
+    // The whole bar fits the terminal with a column to spare, so that it never wraps.
+    QCOMPARE(console::barWidth(80), 40);
+    QCOMPARE(console::barWidth(0), 40);
+    for (int columns : {30, 40, 47, 48})
+        QVERIFY(console::barText(100, console::barWidth(columns)).size() < columns);
+}
+
+void TestPgpClerk::usageFitsAndSpeaksAsTheWindows()
+{
+    const QString usage = usageText();
+    for (const QString &line : usage.split('\n'))
+        QVERIFY2(terminalColumns(line) <= 80, qPrintable(line));
+    QVERIFY(usage.contains("criptografa para CHAVE"));
+    QVERIFY(usage.contains("decriptografa na pasta atual"));
+    QVERIFY(!usage.contains("cifra "));
+}
+
+void TestPgpClerk::keyDates_data()
+{
+    QTest::addColumn<QDate>("expires");
+    QTest::addColumn<bool>("expired");
+    QTest::addColumn<bool>("revoked");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("never") << QDate() << false << false << "      criada em 2026/12/16, não vence";
+    QTest::newRow("ends") << QDate(2027, 12, 16) << false << false
+                          << "      criada em 2026/12/16, vence em 2027/12/16";
+    QTest::newRow("expired") << QDate(2026, 12, 31) << true << false
+                             << "      criada em 2026/12/16, vencida em 2026/12/31";
+    QTest::newRow("revoked") << QDate(2027, 12, 16) << false << true
+                             << "      criada em 2026/12/16, revogada";
+}
+
+void TestPgpClerk::keyDates()
+{
+    QFETCH(QDate, expires);
+    QFETCH(bool, expired);
+    QFETCH(bool, revoked);
+    QFETCH(QString, text);
+    QCOMPARE(keyDatesText({QDate(2026, 12, 16), expires, expired, revoked}), text);
+}
+
+void TestPgpClerk::expiryWarning_data()
+{
+    QTest::addColumn<qint64>("until");
+    QTest::addColumn<QString>("text");
+    // 2026/12/17 10:00 UTC.
+    const qint64 now = QDateTime(QDate(2026, 12, 17), QTime(10, 0), Qt::UTC).toSecsSinceEpoch();
+    const qint64 day = 24 * 3600;
+    QTest::newRow("never") << qint64(0) << QString();
+    QTest::newRow("in 31 days") << now + 31 * day << QString();
+    QTest::newRow("in 30 days")
+        << now + 30 * day << "ATENÇÃO: a chave de destino vence em 2027/01/16 (daqui a 30 dias); faça isto.";
+    QTest::newRow("in 12 days")
+        << now + 12 * day << "ATENÇÃO: a chave de destino vence em 2026/12/29 (daqui a 12 dias); faça isto.";
+    QTest::newRow("tomorrow, less than a day ahead")
+        << now + 16 * 3600 << "ATENÇÃO: a chave de destino vence em 2026/12/18 (amanhã); faça isto.";
+    QTest::newRow("today") << now + 3600
+                           << "ATENÇÃO: a chave de destino vence em 2026/12/17 (hoje); faça isto.";
+}
+
+void TestPgpClerk::expiryWarning()
+{
+    QFETCH(qint64, until);
+    QFETCH(QString, text);
+    const qint64 now = QDateTime(QDate(2026, 12, 17), QTime(10, 0), Qt::UTC).toSecsSinceEpoch();
+    QCOMPARE(pgpcmd::expiryWarning("a chave de destino", until, now, "faça isto"), text);
 }
 
 QTEST_GUILESS_MAIN(TestPgpClerk)

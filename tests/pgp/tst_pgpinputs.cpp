@@ -207,6 +207,9 @@ private Q_SLOTS:
         QTest::newRow("lone surrogate") << QString(QChar(0xD800)) + "a"
                                         << "<U+D800>a";
         QTest::newRow("pair kept") << QString::fromUcs4(U"\U0001F600") << QString::fromUcs4(U"\U0001F600");
+        // A byte of a host name that was no UTF-8 shows as that byte.
+        QTest::newRow("byte kept from a host name") << "carta" + QString(QChar(0xDCE9)) + ".doc"
+                                                    << "carta<E9>.doc";
     }
 
     void terminalSafe()

@@ -9,10 +9,12 @@
 #include "platform/widgets/controls.h"
 #include "platform/widgets/messages.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
@@ -97,6 +99,14 @@ private Q_SLOTS:
     void twipsScaleWithScreen();
     void commandButtonWrapsCaption();
     void commandButtonReportsMovement();
+    void commandButtonTakesEnter_data();
+    void commandButtonTakesEnter();
+    void focusMarkIsSeen_data();
+    void focusMarkIsSeen();
+    void listBoxShowsLongEntriesWhole();
+    void messageBoxShowsItsTitleWhole();
+    void windowsStayOnScreen();
+    void listsAreNamedForScreenReaders();
     void labelBorderAndAlignment_data();
     void labelBorderAndAlignment();
     void textBoxLimitsTyping_data();
@@ -121,6 +131,7 @@ private Q_SLOTS:
 
     void fileListLeavesOutHidden();
     void fileListLeavesOutNamesWindowsCannotHold();
+    void listsShowControlsInert();
     void fileListPatterns_data();
     void fileListPatterns();
     void fileListRereads();
@@ -218,6 +229,200 @@ void TestControls::commandButtonWrapsCaption()
     QCOMPARE(button->caption(), QStringLiteral("FIM"));
     QCOMPARE(button->text(), QStringLiteral("FIM"));
     QCOMPARE(wrap->text(), QStringLiteral("FIM"));
+}
+
+void TestControls::commandButtonTakesEnter_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("clicks");
+    QTest::newRow("Enter") << int(Qt::Key_Return) << 1;
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << 1;
+    QTest::newRow("Space") << int(Qt::Key_Space) << 1;
+    QTest::newRow("a letter") << int(Qt::Key_A) << 0;
+}
+
+// As on the classic platform: Enter clicks the button with the focus, as Space does, and only
+// that one.
+void TestControls::commandButtonTakesEnter()
+{
+    QFETCH(int, key);
+    QFETCH(int, clicks);
+    QWidget window;
+    auto *first = new CommandButton(QStringLiteral("Command1"), QStringLiteral("Um"), &window);
+    auto *second = new CommandButton(QStringLiteral("Command2"), QStringLiteral("Dois"), &window);
+    first->setGeometry(0, 0, 80, 25);
+    second->setGeometry(0, 30, 80, 25);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    second->setFocus();
+    QSignalSpy one(first, &QPushButton::clicked);
+    QSignalSpy two(second, &QPushButton::clicked);
+    QTest::keyClick(second, Qt::Key(key));
+    QTest::qWait(150);
+    QCOMPARE(two.count(), clicks);
+    QCOMPARE(one.count(), 0);
+}
+
+namespace {
+
+// How many dark and how many light pixels lie on a row of the picture, from x0 to x1.
+std::pair<int, int> darkAndLight(const QImage &image, int y, int x0, int x1)
+{
+    int dark = 0, light = 0;
+    for (int x = x0; x <= x1; ++x) {
+        const int v = qGray(image.pixel(x, y));
+        dark += v < 64;
+        light += v > 192;
+    }
+    return {dark, light};
+}
+
+} // namespace
+
+void TestControls::focusMarkIsSeen_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QColor>("face");
+    QTest::newRow("button on teal") << QStringLiteral("button") << Teal;
+    QTest::newRow("button on yellow") << QStringLiteral("button") << DarkYellow;
+    QTest::newRow("list") << QStringLiteral("list") << Teal;
+}
+
+// The control with the focus carries a dotted rectangle of dark and light dots, which stands
+// out on any face; without the focus it has none.
+void TestControls::focusMarkIsSeen()
+{
+    QFETCH(QString, kind);
+    QFETCH(QColor, face);
+    QWidget window;
+    setBackColor(&window, face);
+    auto *other = new CommandButton(QStringLiteral("Command9"), QStringLiteral("Outro"), &window);
+    other->setGeometry(0, 150, 100, 25);
+    QWidget *control = nullptr;
+    QRect mark; // where the mark's top side runs, in the control
+    if (kind == QStringLiteral("button")) {
+        control = new CommandButton(QStringLiteral("Command1"), QStringLiteral("Criptografar"), &window);
+        control->setGeometry(10, 10, 137, 33);
+        mark = QRect(6, 4, 125, 1);
+    } else {
+        auto *list = new ListBox(QStringLiteral("List1"), &window);
+        list->setGeometry(10, 10, 169, 100);
+        list->addEntry(QStringLiteral("Escritorio <orv@exemplo.com.br>"));
+        list->addEntry(QStringLiteral("Parceiro <valtera@exemplo.com.br>"));
+        list->setCurrentRow(0);
+        control = list;
+        const QRect row = list->visualItemRect(list->item(0));
+        const QRect seen = row.intersected(list->viewport()->rect());
+        mark =
+            QRect(list->viewport()->mapTo(list, seen.topLeft()) + QPoint(2, 0), QSize(seen.width() - 4, 1));
+    }
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    other->setFocus();
+    QVERIFY(!control->hasFocus());
+    const QImage without = control->grab().toImage();
+    control->setFocus();
+    QVERIFY(control->hasFocus());
+    const QImage with = control->grab().toImage();
+    const qreal ratio = with.devicePixelRatio();
+    const auto [dark, light] = darkAndLight(with, qRound(mark.top() * ratio), qRound(mark.left() * ratio),
+                                            qRound(mark.right() * ratio));
+    const int length = qRound(mark.width() * ratio);
+    QVERIFY2(dark >= length / 3 && light >= length / 3,
+             qPrintable(QStringLiteral("%1 dark and %2 light of %3").arg(dark).arg(light).arg(length)));
+    const auto [darkBefore, lightBefore] = darkAndLight(
+        without, qRound(mark.top() * ratio), qRound(mark.left() * ratio), qRound(mark.right() * ratio));
+    QVERIFY(darkBefore < length / 3 || lightBefore < length / 3);
+}
+
+// A key's user ID may be 60 characters: a list shows every entry whole, and scrolls sideways,
+// also when a shorter entry stands first.
+void TestControls::listBoxShowsLongEntriesWhole()
+{
+    QWidget window;
+    auto *list = new ListBox(QStringLiteral("List2"), &window);
+    setTwipsGeometry(list, 0, 0, 2532, 2544);
+    list->addEntry(QStringLiteral("Parceiro de Testes Limitada Filial Centro <parceiro@exemplo.com.br>"));
+    list->addEntry(QStringLiteral("Ana <a@b.br>"));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(list->item(0)->text(), QStringLiteral("Ana <a@b.br>"));
+    for (int i = 0; i < list->count(); ++i) {
+        const int needed = list->fontMetrics().horizontalAdvance(list->item(i)->text());
+        QVERIFY2(list->visualItemRect(list->item(i)).width() >= needed, qPrintable(list->item(i)->text()));
+    }
+    QVERIFY(list->horizontalScrollBar()->maximum() > 0);
+    QVERIFY(list->horizontalScrollBar()->isVisible());
+    QCOMPARE(list->textElideMode(), Qt::ElideNone);
+}
+
+// A box is made wide enough for its title, which the window manager would otherwise cut.
+void TestControls::messageBoxShowsItsTitleWhole()
+{
+    const QString title = QStringLiteral("Arquivo - chave origem ---> chave destino");
+    const std::unique_ptr<QMessageBox> box =
+        makeMessageBox(QStringLiteral("Arquivo: carta.doc"), MbYesNo, title);
+    box->show();
+    QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+    QFont bar = box->font();
+    bar.setBold(true);
+    QVERIFY2(box->width() >= QFontMetrics(bar).horizontalAdvance(title) + 100,
+             qPrintable(QStringLiteral("%1 pixels").arg(box->width())));
+    box->hide();
+}
+
+// A window placed in twips beyond a small (or scaled) screen is moved onto it.
+void TestControls::windowsStayOnScreen()
+{
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget window;
+    setTwipsGeometry(&window, (room.right() - 50) * 15, (room.bottom() - 40) * 15, 2000, 1500);
+    QVERIFY2(room.contains(window.geometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                              .arg(window.x())
+                                                              .arg(window.y())
+                                                              .arg(window.width())
+                                                              .arg(window.height())));
+    QCOMPARE(window.size(), QSize(twips(2000), twips(1500)));
+    // One larger than the screen keeps its top left corner on it.
+    QWidget huge;
+    setTwipsGeometry(&huge, 600, 600, (room.width() + 100) * 15, (room.height() + 100) * 15);
+    QCOMPARE(huge.pos(), room.topLeft());
+}
+
+// A screen reader says what a list or a text box is for, not only "list".
+void TestControls::listsAreNamedForScreenReaders()
+{
+    QWidget window;
+    auto *files = new FileList(QStringLiteral("File1"), &window);
+    auto *dirs = new DirList(QStringLiteral("Dir1"), &window);
+    auto *drives = new DriveList(QStringLiteral("Drive1"), &window);
+    auto *caption = new Label(QStringLiteral("Label2"), QStringLiteral("    Informe outro NOME "), &window);
+    auto *text = new TextBox(QStringLiteral("Text1"), &window);
+    labelFor(caption, text);
+    auto *button = new CommandButton(
+        QStringLiteral("Command1"),
+        QStringLiteral("  Seleciona  Arquivo para                     Criptografar"), &window);
+    const auto name = [](QWidget *w) {
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
+        return a ? a->text(QAccessible::Name) : QString();
+    };
+    const auto role = [](QWidget *w) {
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
+        return a ? a->role() : QAccessible::NoRole;
+    };
+    QCOMPARE(name(files), QStringLiteral("Arquivos"));
+    QCOMPARE(name(dirs), QStringLiteral("Pastas"));
+    // A drop-down list reads out its chosen entry; what it is for is its description.
+    QCOMPARE(drives->accessibleName(), QStringLiteral("Unidades"));
+    QCOMPARE(name(text), QStringLiteral("Informe outro NOME"));
+    QCOMPARE(caption->buddy(), text);
+    QCOMPARE(name(button), QStringLiteral("Seleciona Arquivo para Criptografar"));
+    QCOMPARE(role(files), QAccessible::List);
+    QCOMPARE(role(text), QAccessible::EditableText);
+    QCOMPARE(role(button), QAccessible::Button);
 }
 
 void TestControls::commandButtonReportsMovement()
@@ -721,6 +926,51 @@ void TestControls::fileListLeavesOutNamesWindowsCannotHold()
     auto *dir = new DirList(QStringLiteral("Dir1"), &window);
     QVERIFY(dir->setPath(QStringLiteral("C:\\dados\\alfa")));
     QCOMPARE(itemTexts(*dir).mid(3), QStringList{QStringLiteral("fundo")});
+}
+
+// A name that holds a right-to-left override is shown with the override made visible and
+// inert, never drawn reversed ("foto" U+202E "gpj.exe" would read "fotoexe.jpg"); the program
+// acts on the name as it is.
+void TestControls::listsShowControlsInert()
+{
+    const QChar rlo(0x202E);
+    const QString file = QStringLiteral("foto") + rlo + QStringLiteral("gpj.exe.txt");
+    const QString folder = QStringLiteral("pasta") + rlo + QStringLiteral("dcba");
+    m_prefix->makeHostFile(QStringLiteral("dados/") + file);
+    m_prefix->makeHostFolders({QStringLiteral("dados/alfa/") + folder});
+    QWidget window;
+    auto *files = new FileList(QStringLiteral("File1"), &window);
+    files->setPath(QStringLiteral("C:\\dados"));
+    files->setPattern(QStringLiteral("*.txt"));
+    QCOMPARE(files->files(), QStringList{file});
+    QCOMPARE(itemTexts(*files), QStringList{QStringLiteral("foto<U+202E>gpj.exe.txt")});
+    QSignalSpy dbl(files, &FileList::dblClick);
+    QVERIFY(files->activateFile(file));
+    QCOMPARE(dbl.count(), 1);
+    QCOMPARE(files->fileName(), file);
+
+    auto *dir = new DirList(QStringLiteral("Dir1"), &window);
+    QVERIFY(dir->setPath(QStringLiteral("C:\\dados\\alfa")));
+    QVERIFY2(itemTexts(*dir).contains(QStringLiteral("pasta<U+202E>dcba")),
+             qPrintable(itemTexts(*dir).join(u'|')));
+    QVERIFY(dir->openEntry(folder));
+    QCOMPARE(dir->path(), QStringLiteral("C:\\dados\\alfa\\") + folder);
+
+    // A key's user ID with an override and an escape: shown inert, given back as it is.
+    auto *list = new ListBox(QStringLiteral("List1"), &window);
+    const QString userId = QStringLiteral("Ana ") + rlo + QStringLiteral("x\x1b[2J <a@x>");
+    list->addEntry(userId);
+    QCOMPARE(itemTexts(*list), QStringList{QStringLiteral("Ana <U+202E>x<1B>[2J <a@x>")});
+    QCOMPARE(list->entries(), QStringList{userId});
+    QSignalSpy picked(list, &ListBox::dblClick);
+    list->activateRow(0);
+    QCOMPARE(picked.value(0).value(0).toString(), userId);
+
+    // A volume mounted under such a name: the drive list's label shows it inert.
+    m_prefix->useMountRoots();
+    QVERIFY(QDir().mkpath(m_prefix->root() + QStringLiteral("/media/PEN") + rlo + QStringLiteral("GPJ")));
+    auto *drives = new DriveList(QStringLiteral("Drive1"), &window);
+    QVERIFY(comboTexts(*drives).contains(QStringLiteral("d: [PEN<U+202E>GPJ]")));
 }
 
 void TestControls::fileListPatterns_data()

@@ -6,6 +6,8 @@
 #include "platform/paths/winfs.h"
 
 #include <QFileInfo>
+#include <QHash>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -36,6 +38,9 @@ private Q_SLOTS:
     void removableDrives_data();
     void removableDrives();
     void removableDriveComesAndGoes();
+    void driveLetterStaysWithItsVolume();
+    void volumeIdentityOverName();
+    void systemVolumeIdentity();
 
 private:
     std::unique_ptr<TempPrefix> m_prefix;
@@ -242,9 +247,11 @@ void TestPaths::removableDrives_data()
     QTest::newRow("a volume gone leaves no drive")
         << QStringList{QStringLiteral("d=media/PEN"), QStringLiteral("e=run/CARTAO")} << QStringList{}
         << QStringList{};
-    QTest::newRow("a volume gone frees its letter")
+    // A letter stands for one volume: another one never inherits it, even from a link made
+    // before the letters were noted.
+    QTest::newRow("a volume gone keeps its letter from another")
         << QStringList{QStringLiteral("d=media/VELHO")} << QStringList{QStringLiteral("media/NOVO")}
-        << QStringList{QStringLiteral("d=media/NOVO")};
+        << QStringList{QStringLiteral("e=media/NOVO")};
     QTest::newRow("a broken link of the user stays")
         << QStringList{QStringLiteral("q=sem-midia")} << QStringList{}
         << QStringList{QStringLiteral("q=sem-midia")};
@@ -276,7 +283,8 @@ void TestPaths::removableDrives()
 }
 
 // A pendrive mounted, browsed and pulled out: its drive goes, and so does the folder the
-// program stood in; the next volume on that letter starts at its root.
+// program stood in; the next volume gets a letter of its own, and the pendrive plugged in
+// again gets its letter back, at its root.
 void TestPaths::removableDriveComesAndGoes()
 {
     m_prefix->useMountRoots();
@@ -295,9 +303,123 @@ void TestPaths::removableDriveComesAndGoes()
 
     const QString card = m_prefix->root() + QStringLiteral("/run/CARTAO");
     QVERIFY(QDir().mkpath(card));
-    QCOMPARE(Drives::letters(), (QList<QChar>{u'c', u'd', u'h', u'z'}));
-    QCOMPARE(Drives::hostRoot(u'd'), card);
+    QCOMPARE(Drives::letters(), (QList<QChar>{u'c', u'e', u'h', u'z'}));
+    QCOMPARE(Drives::hostRoot(u'e'), card);
+    QVERIFY(toHost(QStringLiteral("D:\\cartas")).isEmpty());
+
+    QVERIFY(QDir().mkpath(pen));
+    QCOMPARE(Drives::letters(), (QList<QChar>{u'c', u'd', u'e', u'h', u'z'}));
+    QCOMPARE(Drives::hostRoot(u'd'), pen);
     QCOMPARE(Drives::currentFolder(u'd'), QStringLiteral("D:\\"));
+}
+
+// The case: a default on E: while PEQUENO was plugged in; PEQUENO out, OUTRO in. E:
+// is a missing drive until PEQUENO is back, in this run and in the next one.
+void TestPaths::driveLetterStaysWithItsVolume()
+{
+    m_prefix->useMountRoots();
+    const QString media = m_prefix->root() + QStringLiteral("/media/");
+    QVERIFY(QDir().mkpath(media + QStringLiteral("FOTOS")));
+    QVERIFY(QDir().mkpath(media + QStringLiteral("PEQUENO")));
+    QCOMPARE(Drives::letters(), (QList<QChar>{u'c', u'd', u'e', u'h', u'z'}));
+    QCOMPARE(Drives::hostRoot(u'e'), media + QStringLiteral("PEQUENO"));
+
+    QVERIFY(QDir(media + QStringLiteral("PEQUENO")).removeRecursively());
+    QVERIFY(QDir().mkpath(media + QStringLiteral("OUTRO")));
+    for (int run = 0; run < 2; ++run) {
+        if (run == 1)
+            Drives::reset(); // the next start of the program
+        QCOMPARE(Drives::letters(), (QList<QChar>{u'c', u'd', u'f', u'h', u'z'}));
+        QCOMPARE(Drives::hostRoot(u'f'), media + QStringLiteral("OUTRO"));
+        QVERIFY(toHost(QStringLiteral("E:\\decrip\\carta.doc")).isEmpty());
+    }
+
+    QVERIFY(QDir().mkpath(media + QStringLiteral("PEQUENO")));
+    QCOMPARE(Drives::letters(), (QList<QChar>{u'c', u'd', u'e', u'f', u'h', u'z'}));
+    QCOMPARE(Drives::hostRoot(u'e'), media + QStringLiteral("PEQUENO"));
+    QCOMPARE(Drives::hostRoot(u'f'), media + QStringLiteral("OUTRO"));
+
+    // The letters are kept in the prefix, replaced whole: no file is left beside.
+    QFile volumes(m_prefix->root() + QStringLiteral("/volumes"));
+    QVERIFY(volumes.open(QIODevice::ReadOnly));
+    const QByteArray text = volumes.readAll();
+    for (const QByteArray &line : {QByteArray("\nd: name:FOTOS\n"), QByteArray("\ne: name:PEQUENO\n"),
+                                   QByteArray("\nf: name:OUTRO\n")})
+        QVERIFY2(text.contains(line), text.constData());
+    QCOMPARE(QDir(m_prefix->root()).entryList({QStringLiteral("volumes*")}, QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("volumes")});
+}
+
+// Volumes told apart by their file system's identity, not by the name they are mounted by:
+// two pendrives of one label are two drives, and one pendrive relabelled stays the same.
+void TestPaths::volumeIdentityOverName()
+{
+    QHash<QString, QByteArray> uuids; // the folder a volume is mounted at -> its UUID
+    Drives::setVolumeIdentity([&uuids](const QString &folder) { return uuids.value(folder); });
+    const auto restore = qScopeGuard([] { Drives::setVolumeIdentity({}); });
+    m_prefix->useMountRoots();
+    const QString pen = m_prefix->root() + QStringLiteral("/media/KINGSTON");
+
+    uuids.insert(pen, "uuid:1111-AAAA");
+    QVERIFY(QDir().mkpath(pen));
+    QCOMPARE(Drives::letters(), (QList<QChar>{u'c', u'd', u'h', u'z'}));
+
+    // Pulled out; another pendrive of the same label is mounted at the same folder.
+    QVERIFY(QDir(pen).removeRecursively());
+    QCOMPARE(Drives::letters(), (QList<QChar>{u'c', u'h', u'z'}));
+    uuids.insert(pen, "uuid:2222-BBBB");
+    QVERIFY(QDir().mkpath(pen));
+    QCOMPARE(Drives::letters(), (QList<QChar>{u'c', u'e', u'h', u'z'}));
+    QCOMPARE(Drives::hostRoot(u'e'), pen);
+
+    // Swapped while the link stood: the letter is not the new volume's.
+    uuids.insert(pen, "uuid:1111-AAAA");
+    QCOMPARE(Drives::letters(), (QList<QChar>{u'c', u'd', u'h', u'z'}));
+    QCOMPARE(Drives::hostRoot(u'd'), pen);
+
+    // The first pendrive relabelled: another folder, the same volume, the same letter.
+    QVERIFY(QDir(pen).removeRecursively());
+    const QString renamed = m_prefix->root() + QStringLiteral("/run/FOTOS");
+    uuids.insert(renamed, "uuid:1111-AAAA");
+    QVERIFY(QDir().mkpath(renamed));
+    QCOMPARE(Drives::letters(), (QList<QChar>{u'c', u'd', u'h', u'z'}));
+    QCOMPARE(Drives::hostRoot(u'd'), renamed);
+}
+
+// The system's identity: a folder that is no mount point of its own is known by its name; a
+// mount point of a block device that has a UUID, by that UUID.
+void TestPaths::systemVolumeIdentity()
+{
+    m_prefix->useMountRoots();
+    const QString plain = m_prefix->root() + QStringLiteral("/media/SEM UUID");
+    QVERIFY(QDir().mkpath(plain));
+    QCOMPARE(Drives::letters(), (QList<QChar>{u'c', u'd', u'h', u'z'}));
+    QFile volumes(m_prefix->root() + QStringLiteral("/volumes"));
+    QVERIFY(volumes.open(QIODevice::ReadOnly));
+    QVERIFY(volumes.readAll().contains("\nd: name:SEM%20UUID\n"));
+
+    // The root folder is a mount point here; the device it is on, named in a folder laid out
+    // as /dev/disk/by-uuid, gives its UUID. Without such a device there is no UUID to find.
+    struct stat root;
+    QCOMPARE(::stat("/", &root), 0);
+    QString device;
+    for (const QFileInfo &entry : QDir(QStringLiteral("/dev")).entryInfoList(QDir::System | QDir::Files)) {
+        struct stat st;
+        if (::stat(QFile::encodeName(entry.filePath()).constData(), &st) == 0 && S_ISBLK(st.st_mode) &&
+            st.st_rdev == root.st_dev)
+            device = entry.filePath();
+    }
+    const QString byUuid = m_prefix->root() + QStringLiteral("/by-uuid");
+    QVERIFY(QDir().mkpath(byUuid));
+    QVERIFY(QFile::link(QStringLiteral("/dev/null"), byUuid + QStringLiteral("/0000-NULO")));
+    QCOMPARE(volumeIdentityOf(QStringLiteral("/"), byUuid), QByteArray("name:"));
+    QCOMPARE(volumeIdentityOf(plain, byUuid), QByteArray("name:SEM UUID"));
+    if (device.isEmpty())
+        QSKIP("the root file system is on no block device of /dev here");
+    QVERIFY(QFile::link(device, byUuid + QStringLiteral("/1234-ABCD")));
+    QCOMPARE(volumeIdentityOf(QStringLiteral("/"), byUuid), QByteArray("uuid:1234-ABCD"));
+    // A folder of that file system that is no mount point of its own is known by its name.
+    QCOMPARE(volumeIdentityOf(plain, byUuid), QByteArray("name:SEM UUID"));
 }
 
 QTEST_GUILESS_MAIN(TestPaths)

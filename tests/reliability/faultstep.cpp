@@ -7,11 +7,18 @@
 //
 // STEP is "subdireto" (the crypt folder made the default, alternating C:\DADOS and C:\OUTRO),
 // "autoexec" (the first-run rewrite of c:\autoexec.bat), "mainkey" (a signing-key pick,
-// alternating two user IDs), or one that runs once only: "install" (the prefix's
-// installation from the build tree's template and pgp), "decrypt" (Form2 decrypts
-// C:\CRIPTO\carta.pgp into C:\PLANO, replacing an older file there, with the tool found in
-// c:\tavelin), "export" (Form3 copies the signing key to C:\CHAVES\ANA.asc, replacing an older
-// copy) or "deleta" (Form4 deletes C:\CRIPTO\carta.pgp). Every question is answered Yes.
+// alternating two user IDs), "copyout" (the decryption's copy of c:\tavelin\trab\carta.doc
+// to C:\PLANO\carta.doc) or "copyin" (its copy of C:\CRIPTO\carta.pgp into the work folder,
+// the work folder emptied first as a decryption empties it), "decrypt" (a decryption whose tool
+// was killed and left its temporary file: found, removed, nothing decrypted), "volumes" (the
+// drive letters read with a new pendrive in TAVELIN_MOUNT_ROOTS, the letters written down),
+// "lock" (the prefix's instance lock taken), "exact" (a hidden command waited for, and one
+// started apart, with an argument that is no UTF-8: each writes it to a file), "install" (the
+// prefix's installation from the build tree's template and pgp), or a window's step, run once:
+// "decryptwindow" (Form2 decrypts C:\CRIPTO\carta.pgp into C:\PLANO, replacing an older
+// file there, with the tool found in c:\tavelin), "export" (Form3 copies the signing key to
+// C:\CHAVES\ANA.asc, replacing an older copy) or "deleta" (Form4 deletes C:\CRIPTO\carta.pgp).
+// Every question is answered Yes.
 //
 // With FAULTSTEP_STRACE set (strace's options, one a line), the step is traced: everything
 // is made ready first (the windows built, their lists read), then strace is attached to this
@@ -19,10 +26,14 @@
 // anything is printed. Only the step's own system calls are thus counted and tampered with;
 // the boxes are printed at the end, so that no write of ours is among them.
 #include "app/installer.h"
+#include "app/instancelock.h"
 #include "app/startup.h"
+#include "decrypt/decryption.h"
 #include "decrypt/form2.h"
 #include "keys/form3.h"
 #include "platform/paths/drives.h"
+#include "platform/paths/winfs.h"
+#include "platform/process/process.h"
 #include "platform/widgets/controls.h"
 #include "platform/widgets/messages.h"
 #include "state/appstate.h"
@@ -92,35 +103,83 @@ struct Step
     std::shared_ptr<QWidget> window;
 };
 
-Step prepare(const QString &name, int i)
+win::Status step(const QString &name, int i)
 {
     if (name == QLatin1String("subdireto")) {
-        return {[i] {
-                    QString folder = kFolders[i % 2];
-                    return tav::storeFolderDefault(tav::CryptKeyword, folder);
-                },
-                {}};
+        QString folder = kFolders[i % 2];
+        return tav::storeFolderDefault(tav::CryptKeyword, folder);
     }
     if (name == QLatin1String("autoexec")) {
-        return {[] {
-                    // The first run is the one without a work folder.
-                    QDir().rmdir(win::toHost(tav::paths::WorkFolder));
-                    tav::firstRunSetup();
-                    return win::Status();
-                },
-                {}};
+        // The first run is the one without a work folder.
+        QDir().rmdir(win::toHost(tav::paths::WorkFolder));
+        tav::firstRunSetup();
+        return {};
     }
     if (name == QLatin1String("mainkey"))
-        return {[i] { return tav::writeMainKey(tav::paths::SignKeyFile, kKeys[i % 2]); }, {}};
-    if (name == QLatin1String("install")) {
-        const tav::InstallSources sources = tav::defaultInstallSources();
-        return {[sources] {
-                    tav::installPrefix(sources);
-                    return win::Status();
-                },
-                {}};
-    }
+        return tav::writeMainKey(tav::paths::SignKeyFile, kKeys[i % 2]);
+    if (name == QLatin1String("copyout"))
+        return tav::copyPlainFileOut(QStringLiteral("carta.doc"), QStringLiteral("C:\\PLANO\\carta.doc"));
     if (name == QLatin1String("decrypt")) {
+        tav::app().PlainFolder = QStringLiteral("C:\\PLANO\\");
+        tav::Decryption d;
+        const tav::DecryptionOutcome ran = tav::decryptIntoWorkFolder(
+            d, QStringLiteral("carta.pgp"), QStringLiteral("C:\\CRIPTO"), [](const tav::ToolCall &) {
+                win::fs::writeBytes(tav::paths::WorkPrefix + QStringLiteral(".pgp-tmp-99999-aB3xY9"),
+                                    "parte");
+            });
+        if (ran.step != tav::DecryptionStep::ToolRan)
+            return win::Status::failure(QStringLiteral("passo %1: %2").arg(int(ran.step)).arg(ran.error));
+        const tav::DecryptionOutcome found = tav::findPlainFile(d);
+        return found.step == tav::DecryptionStep::NothingDecrypted
+                   ? win::Status{}
+                   : win::Status::failure(
+                         QStringLiteral("passo %1: %2").arg(int(found.step)).arg(found.error));
+    }
+    if (name == QLatin1String("volumes")) {
+        QString letters;
+        for (const QChar c : win::Drives::letters())
+            letters += c;
+        std::printf("letters: %s\n", qPrintable(letters));
+        return {};
+    }
+    if (name == QLatin1String("lock")) {
+        static std::unique_ptr<tav::InstanceLock> held;
+        held = tav::lockPrefix();
+        return held ? win::Status{} : win::Status::failure(QStringLiteral("sem trava"));
+    }
+    if (name == QLatin1String("exact")) {
+        const QString out = win::Drives::prefix() + QStringLiteral("/exact-");
+        const QString argument = QStringLiteral("caf") + QChar(0xDCE9);
+        for (const bool wait : {true, false}) {
+            win::ProcessRequest r;
+            r.program = QStringLiteral("/bin/sh");
+            r.arguments = {QStringLiteral("-c"), QStringLiteral("printf %s \"$1\" > \"$2\""),
+                           QStringLiteral("sh"), argument,
+                           out + (wait ? QStringLiteral("waited") : QStringLiteral("apart"))};
+            r.wait = wait;
+            const win::ProcessResult result = win::launchProcess(r);
+            if (!result.started)
+                return win::Status::failure(result.error);
+        }
+        return {};
+    }
+    if (name == QLatin1String("install")) {
+        tav::installPrefix(tav::defaultInstallSources());
+        return {};
+    }
+    if (name == QLatin1String("copyin")) {
+        if (const win::Status emptied = win::fs::removeMatching(tav::paths::WorkAllFiles); !emptied)
+            return emptied;
+        return win::fs::copy(QStringLiteral("C:\\CRIPTO\\carta.pgp"),
+                             tav::paths::WorkPrefix + QStringLiteral("carta.pgp"));
+    }
+    return win::Status::failure(QStringLiteral("unknown step"));
+}
+
+
+Step prepare(const QString &name, int i)
+{
+    if (name == QLatin1String("decryptwindow")) {
         tav::app().CryptFolder = QStringLiteral("C:\\CRIPTO\\");
         tav::app().PlainFolder = QStringLiteral("C:\\PLANO\\");
         auto form = std::make_shared<tav::Form2>();
@@ -160,7 +219,7 @@ Step prepare(const QString &name, int i)
                 },
                 form};
     }
-    return {[] { return win::Status::failure(QStringLiteral("unknown step")); }, {}};
+    return {[name, i] { return step(name, i); }, {}};
 }
 
 bool isWindowStep(const QString &name)

@@ -1316,7 +1316,7 @@ QList<Operation> operations(Sweep &s)
     {
         Operation op;
         op.name = u"decrypt"_s;
-        op.step = u"decrypt"_s;
+        op.step = u"decryptwindow"_s;
         op.env = stepEnv;
         const QByteArray sent = message;
         op.build = [&s, installed, sent] {

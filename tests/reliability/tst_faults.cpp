@@ -12,6 +12,7 @@
 #include "tests/support/tempprefix.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -111,6 +112,24 @@ bool processGone(int pid)
     return !stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ");
 }
 
+// Runs the step over and over in a child and kills it at a random moment once it has done the
+// step at least once, so that the kill lands among the later ones.
+void killMidLoop(const QString &step, QRandomGenerator &random, quint32 maxDelayUs)
+{
+    QProcess child;
+    child.start(faultStep(), {step, u"loop"_s});
+    QVERIFY(child.waitForStarted());
+    for (QByteArray line; line != "done\n";) {
+        while (!child.canReadLine())
+            QVERIFY2(child.waitForReadyRead(60000), child.readAllStandardError().constData());
+        line = child.readLine();
+    }
+    QThread::usleep(random.bounded(maxDelayUs));
+    ::kill(pid_t(child.processId()), SIGKILL);
+    QVERIFY(child.waitForFinished());
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+}
+
 void limitFileSize(rlim_t bytes)
 {
     const rlimit r{bytes, RLIM_INFINITY};
@@ -128,6 +147,8 @@ private Q_SLOTS:
     void cleanup();
     void killedMidStep_data();
     void killedMidStep();
+    void killedMidCopy_data();
+    void killedMidCopy();
     void fullDiskDuringStep_data();
     void fullDiskDuringStep();
     void fullDiskDuringPlainCopy_data();
@@ -176,19 +197,9 @@ void TestFaults::killedMidStep()
     QRandomGenerator random(0x7a5e1 + quint32(qHash(step)));
     constexpr int kKills = 30;
     for (int i = 0; i < kKills; ++i) {
-        QProcess child;
-        child.start(faultStep(), {step, u"loop"_s});
-        QVERIFY(child.waitForStarted());
-        // Wait for the first whole step, so the kill lands among the later ones.
-        for (QByteArray line; line != "done\n";) {
-            while (!child.canReadLine())
-                QVERIFY2(child.waitForReadyRead(30000), child.readAllStandardError().constData());
-            line = child.readLine();
-        }
-        QThread::usleep(random.bounded(20000u));
-        ::kill(pid_t(child.processId()), SIGKILL);
-        QVERIFY(child.waitForFinished());
-        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        killMidLoop(step, random, 20000u);
+        if (QTest::currentTestFailed())
+            return;
 
         const QByteArray file = prefix.read(stepFile(step));
         QVERIFY2(isWholeVersion(step, file, false), qPrintable(u"kill %1: %2 holds %3"_s.arg(i).arg(
@@ -199,6 +210,76 @@ void TestFaults::killedMidStep()
         if (!stepCopy(step).isEmpty() && prefix.exists(stepCopy(step)))
             QVERIFY2(isWholeVersion(step, prefix.read(stepCopy(step)), true), qPrintable(stepCopy(step)));
     }
+}
+
+void TestFaults::killedMidCopy_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("target"); // the file the copy makes or replaces
+    QTest::newRow("plain file out to the plain-files folder") << u"copyout"_s << u"C:\\PLANO\\carta.doc"_s;
+    QTest::newRow("message into the work folder") << u"copyin"_s << u"c:\\tavelin\\trab\\carta.pgp"_s;
+}
+
+// The program killed at a random moment of the decryption's copies: the source stays whole,
+// the target is the older file or the new one, whole; the temporary file a killed copy leaves
+// (part of a plain document) is gone once the folder is written to again, and none is left
+// beside a copy that ran to its end.
+void TestFaults::killedMidCopy()
+{
+    QFETCH(QString, step);
+    QFETCH(QString, target);
+    TempPrefix prefix(true);
+    QByteArray content(24 * 1024 * 1024, Qt::Uninitialized);
+    QRandomGenerator random(0x2c0be + quint32(qHash(step)));
+    random.fillRange(reinterpret_cast<quint32 *>(content.data()), content.size() / 4);
+    const QByteArray older = "versão antiga\r\n";
+    const QString source =
+        step == u"copyout"_s ? u"c:\\tavelin\\trab\\carta.doc"_s : u"C:\\CRIPTO\\carta.pgp"_s;
+    prefix.write(source, content);
+    prefix.write(target, older);
+    const QString folder = prefix.host(target.left(target.lastIndexOf(u'\\')));
+    // Whatever else stands in the folder: the copy's temporary files, by any name.
+    const QString targetName = target.mid(target.lastIndexOf(u'\\') + 1);
+    const auto temporaries = [&] {
+        QStringList left =
+            QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        left.removeAll(targetName);
+        if (step == u"copyout"_s)
+            left.removeAll(u"carta.doc"_s);
+        return left;
+    };
+
+    constexpr int kKills = 20;
+    int torn = 0; // kills that left a temporary file behind
+    for (int i = 0; i < kKills; ++i) {
+        killMidLoop(step, random, 30000u);
+        if (QTest::currentTestFailed())
+            return;
+
+        QCOMPARE(prefix.read(source), content);
+        const QByteArray now = prefix.read(target);
+        // copyin empties the work folder first: between two copies there may be no target.
+        QVERIFY2(now == content || now == older || (step == u"copyin"_s && !prefix.exists(target)),
+                 qPrintable(u"kill %1: %2 holds %3 bytes"_s.arg(i).arg(target).arg(now.size())));
+        if (!temporaries().isEmpty())
+            ++torn;
+        // What a later run finds: files of a program long gone.
+        for (const QString &name : temporaries()) {
+            const QString path = folder + u'/' + name;
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(
+                f.setFileTime(QDateTime::currentDateTime().addSecs(-600), QFileDevice::FileModificationTime));
+        }
+    }
+    qInfo("%d of %d kills left a temporary file", torn, kKills);
+
+    QProcess child;
+    child.start(faultStep(), {step, u"once"_s});
+    QVERIFY(child.waitForFinished(60000));
+    QCOMPARE(child.exitCode(), 0);
+    QCOMPARE(prefix.read(target), content);
+    QCOMPARE(temporaries(), QStringList());
 }
 
 void TestFaults::fullDiskDuringStep_data()

@@ -7,6 +7,7 @@
 //   -kxa ID PATH      write PATH.asc unless $FAKEPGP_EXPORT is "0" (PATH a Windows path of
 //                     the prefix, as the program passes it, or a host path)
 //   FAKEPGP_HANG=N    sleep N seconds first; FAKEPGP_EXIT=N exit with N
+//   FAKEPGP_STDERR    written to standard error as it is (the tool's messages)
 #include "platform/paths/drives.h"
 
 #include <QByteArray>
@@ -29,6 +30,9 @@ QString env(const char *name)
 
 QByteArray fileBytes(const QString &path)
 {
+    // Qt would warn of an empty name on standard error, which the program may show.
+    if (path.isEmpty())
+        return {};
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
@@ -38,11 +42,15 @@ QByteArray fileBytes(const QString &path)
 int main(int argc, char **argv)
 {
     QStringList args;
-    for (int i = 1; i < argc; ++i)
+    QStringList argBytes; // each argument's exact bytes, in hex: a name need not be UTF-8
+    for (int i = 1; i < argc; ++i) {
         args.append(QString::fromLocal8Bit(argv[i]));
+        argBytes.append(QString::fromLatin1(QByteArray(argv[i]).toHex()));
+    }
 
     QJsonObject rec;
     rec[QStringLiteral("args")] = QJsonArray::fromStringList(args);
+    rec[QStringLiteral("argBytes")] = QJsonArray::fromStringList(argBytes);
     rec[QStringLiteral("cwd")] = QDir::currentPath();
     const QString mode = env("FAKE_TERMINAL_MODE");
     rec[QStringLiteral("mode")] = mode.isEmpty() ? QStringLiteral("hidden") : mode;
@@ -80,5 +88,7 @@ int main(int argc, char **argv)
         if (out.open(QIODevice::WriteOnly))
             out.write("-----BEGIN PGP PUBLIC KEY BLOCK-----\n-----END PGP PUBLIC KEY BLOCK-----\n");
     }
+    const QByteArray said = qgetenv("FAKEPGP_STDERR");
+    std::fwrite(said.constData(), 1, size_t(said.size()), stderr);
     return env("FAKEPGP_EXIT").toInt();
 }

@@ -1,5 +1,7 @@
 #include "tests/support/fakepgplog.h"
 
+#include "platform/paths/names.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,8 +20,9 @@ QList<ToolCall> readToolCalls(const QString &logPath)
             continue;
         const QJsonObject o = QJsonDocument::fromJson(line).object();
         ToolCall c;
-        for (const auto &a : o.value(QStringLiteral("args")).toArray())
-            c.args.append(a.toString());
+        // The exact bytes, read as the program reads a host name.
+        for (const auto &a : o.value(QStringLiteral("argBytes")).toArray())
+            c.args.append(win::hostName(QByteArray::fromHex(a.toString().toLatin1())));
         c.cwd = o.value(QStringLiteral("cwd")).toString();
         c.mode = o.value(QStringLiteral("mode")).toString();
         c.stdinTty = o.value(QStringLiteral("stdinTty")).toBool();

@@ -200,6 +200,74 @@ private Q_SLOTS:
         QVERIFY(!p->exists(QStringLiteral("c:\\tavelin\\chaves")));
     }
 
+    void failureReason_data()
+    {
+        QTest::addColumn<QByteArray>("errorTail");
+        QTest::addColumn<QString>("reason");
+        const QByteArray damaged =
+            "Erro: o chaveiro c:\\tavelin\\pubring.pgp est\xc3\xa1 danificado (cortado no meio "
+            "do pacote do byte 1024); nada foi feito.\n";
+        const QString damagedText =
+            QStringLiteral("o chaveiro c:\\tavelin\\pubring.pgp est\u00e1 danificado (cortado "
+                           "no meio do pacote do byte 1024); nada foi feito.");
+        QTest::newRow("the tool's error line") << damaged << damagedText;
+        QTest::newRow("nothing said") << QByteArray() << QString();
+        QTest::newRow("only blank lines") << QByteArray("\n  \r\n") << QString();
+        QTest::newRow("the last error line, not what follows it")
+            << "Erro: antes\n" + damaged + "  pub  1024/0DBF906D\n"
+            << damagedText;
+        QTest::newRow("CR LF") << QByteArray("Erro: falhou\r\n") << QStringLiteral("falhou");
+        QTest::newRow("no error line: the last line said")
+            << QByteArray("atualiza.bat: 11: pgp: not found\n\n")
+            << QStringLiteral("atualiza.bat: 11: pgp: not found");
+        QTest::newRow("controls made visible") << QByteArray("Erro: a\x1b]0;x\x07"
+                                                             "b\tc\n")
+                                               << QStringLiteral("a<1B>]0;x<07>b<09>c");
+        QTest::newRow("bounded") << "Erro: " + QByteArray(5000, 'x')
+                                 << QString(299, u'x') + QStringLiteral("\u2026");
+    }
+
+    void failureReason()
+    {
+        QFETCH(QByteArray, errorTail);
+        QFETCH(QString, reason);
+        QCOMPARE(tav::listingFailureReason(errorTail), reason);
+    }
+
+    void failedRunSaysTheToolsReason()
+    {
+        // The tool named the damaged keyring on its standard error: the box says it too.
+        p = std::make_unique<TempPrefix>(true);
+        msgs = std::make_unique<ScriptedMessages>();
+        p->installFakePgp();
+        qputenv("FAKEPGP_EXIT", "1");
+        qputenv("FAKEPGP_STDERR", "Erro: o chaveiro c:\\tavelin\\pubring.pgp est\xc3\xa1 danificado (byte "
+                                  "inv\xc3\xa1lido (0x00) no byte 0); nada foi feito.\n");
+        msgs->expectOk();
+        QVERIFY(tav::ReadKeyListing(KeyKind::Public).isEmpty());
+        QCOMPARE(msgs->texts(), QStringList{QStringLiteral(
+                                    "A lista de chaves c:\\tavelin\\chaves não foi gerada: "
+                                    "c:\\tavelin\\atualiza.bat terminou com erro (código 1). Motivo: o "
+                                    "chaveiro c:\\tavelin\\pubring.pgp está danificado (byte inválido "
+                                    "(0x00) no byte 0); nada foi feito.")});
+    }
+
+    void longErrorOutputKeepsItsEnd()
+    {
+        // A tool that says much: the box says its last words, no more.
+        p = std::make_unique<TempPrefix>(true);
+        msgs = std::make_unique<ScriptedMessages>();
+        p->installFakePgp();
+        qputenv("FAKEPGP_EXIT", "1");
+        // As much as one environment variable may carry to the fake tool.
+        qputenv("FAKEPGP_STDERR", QByteArray(100000, 'y') + "\nErro: sem espa\xc3\xa7o\n");
+        msgs->expectOk();
+        QVERIFY(tav::ReadKeyListing(KeyKind::Secret).isEmpty());
+        QCOMPARE(msgs->boxes().size(), 1);
+        QVERIFY2(msgs->texts()[0].endsWith(QStringLiteral("Motivo: sem espaço")),
+                 qPrintable(msgs->texts()[0]));
+    }
+
     void missingListingGivesBoxAndEmptyList()
     {
         p = std::make_unique<TempPrefix>(true);

@@ -126,6 +126,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<WindowMode>("mode");
+        QTest::addColumn<bool>("wait");
         const QList<QPair<const char *, QStringList>> cases = {
             {"spaces",
              {QStringLiteral("-es"), QStringLiteral("C:\\Meus Documentos\\carta 1.doc"),
@@ -138,10 +139,16 @@ private Q_SLOTS:
             {"empty and glob", {QString(), QStringLiteral("*"), QStringLiteral("?.doc")}},
             {"accents and redirection",
              {QStringLiteral("ação é"), QStringLiteral(">PWNED"), QStringLiteral("|cat")}},
+            // A path read from a folder whose name is no UTF-8: the tool gets those bytes.
+            {"bytes that are no UTF-8",
+             {QStringLiteral("-p"), QStringLiteral("C:\\DADOS\\caf") + QChar(0xDCE9) + QStringLiteral(".pgp"),
+              QString(QChar(0xDCFF))}},
         };
         for (const auto &[name, args] : cases) {
-            QTest::addRow("%s, hidden", name) << args << WindowMode::Hidden;
-            QTest::addRow("%s, in a terminal", name) << args << WindowMode::Maximized;
+            QTest::addRow("%s, hidden", name) << args << WindowMode::Hidden << true;
+            QTest::addRow("%s, in a terminal", name) << args << WindowMode::Maximized << true;
+            QTest::addRow("%s, in a terminal, not waited for", name)
+                << args << WindowMode::Maximized << false;
         }
     }
 
@@ -149,11 +156,14 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, args);
         QFETCH(WindowMode, mode);
+        QFETCH(bool, wait);
         p->installFakePgp();
         p->useFakeTerminal();
 
-        const win::ProcessResult r = tav::StartProcess(tav::ToolProgram, args, mode, true);
+        const win::ProcessResult r = tav::StartProcess(tav::ToolProgram, args, mode, wait);
         QVERIFY(r.started);
+        if (!wait)
+            QTRY_COMPARE(calls().size(), 1);
         const auto c = calls();
         QCOMPARE(c.size(), 1);
         QCOMPARE(c[0].args, args);
@@ -203,6 +213,40 @@ private Q_SLOTS:
                                              "else echo vazio > \"$PGPPATH/saida\"; fi\n");
         QVERIFY(tav::StartProcess(s, {}, WindowMode::Hidden, true).started);
         QCOMPARE(p->read(QStringLiteral("c:\\tavelin\\saida")), QByteArray("vazio\n"));
+    }
+
+    void hiddenErrorTail_data()
+    {
+        QTest::addColumn<qsizetype>("keep");
+        QTest::addColumn<QByteArray>("tail");
+        QTest::newRow("not asked: nothing kept") << qsizetype(0) << QByteArray();
+        QTest::newRow("all of it") << qsizetype(4096) << QByteArray("primeira\nErro: segunda\n");
+        QTest::newRow("only the end") << qsizetype(8) << QByteArray("segunda\n");
+    }
+
+    void hiddenErrorTail()
+    {
+        // Standard output is not the error's; only the end of standard error is kept.
+        QFETCH(qsizetype, keep);
+        QFETCH(QByteArray, tail);
+        const QString s =
+            script(QStringLiteral("diz.bat"), "echo saida; echo primeira >&2; echo 'Erro: segunda' >&2; "
+                                              "exit 3\n");
+        const win::ProcessResult r = tav::StartProcess(s, {}, WindowMode::Hidden, true, -1, keep);
+        QVERIFY(r.started);
+        QCOMPARE(r.exitCode, 3);
+        QCOMPARE(r.errorTail, tail);
+    }
+
+    void endlessErrorOutputKeepsOnlyTheEnd()
+    {
+        // Eight MiB on standard error: the run ends, and what is kept stays small.
+        const QString s = script(QStringLiteral("muito.bat"),
+                                 "head -c 8388608 /dev/zero | tr '\\0' x >&2; echo ' fim' >&2\n");
+        const win::ProcessResult r = tav::StartProcess(s, {}, WindowMode::Hidden, true, -1, 64);
+        QVERIFY(r.started);
+        QCOMPARE(r.errorTail.size(), 64);
+        QVERIFY(r.errorTail.endsWith("xxx fim\n"));
     }
 
     void toolEnvironment()

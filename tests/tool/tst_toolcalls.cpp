@@ -42,6 +42,7 @@ void TestToolCalls::parsedByTheCommand_data()
     QTest::addColumn<QString>("signUserId");
     QTest::addColumn<QString>("target");
     QTest::addColumn<bool>("recommended");
+    QTest::addColumn<bool>("force");
     QTest::addColumn<WindowMode>("mode");
     QTest::addColumn<bool>("wait");
     QTest::addColumn<int>("timeoutMs");
@@ -51,28 +52,40 @@ void TestToolCalls::parsedByTheCommand_data()
     QTest::newRow("encrypt and sign")
         << call::encryptAndSign(doc, QStringLiteral("Ana <ana@x>"), QStringLiteral("Escritório <e@x>"), out)
         << Action::EncryptSign << doc << QStringLiteral("Ana <ana@x>") << QStringLiteral("Escritório <e@x>")
-        << out << false << WindowMode::Maximized << false << -1;
+        << out << false << false << WindowMode::Maximized << false << -1;
+    // The user has agreed to replace the older output: the tool replaces it without asking.
+    QTest::newRow("encrypt and sign, replacing")
+        << call::encryptAndSign(doc, QStringLiteral("Ana <ana@x>"), QStringLiteral("Escritório <e@x>"), out,
+                                true)
+        << Action::EncryptSign << doc << QStringLiteral("Ana <ana@x>") << QStringLiteral("Escritório <e@x>")
+        << out << false << true << WindowMode::Maximized << false << -1;
+    QTest::newRow("encrypt and sign, replacing, hostile names")
+        << call::encryptAndSign(Accented, QStringLiteral("+force"), Dashed, QStringLiteral("+force"), true)
+        << Action::EncryptSign << Accented << QStringLiteral("+force") << Dashed << QStringLiteral("+force")
+        << false << true << WindowMode::Maximized << false << -1;
     QTest::newRow("encrypt and sign, hostile names")
         << call::encryptAndSign(Accented, Hostile, Dashed, QStringLiteral("-o")) << Action::EncryptSign
-        << Accented << Hostile << Dashed << QStringLiteral("-o") << false << WindowMode::Maximized << false
-        << -1;
+        << Accented << Hostile << Dashed << QStringLiteral("-o") << false << false << WindowMode::Maximized
+        << false << -1;
     QTest::newRow("decrypt") << call::decrypt(QStringLiteral("C:\\tavelin\\trab\\CARTA.pgp"))
                              << Action::Decrypt << QStringLiteral("C:\\tavelin\\trab\\CARTA.pgp") << QString()
-                             << QString() << QString() << false << WindowMode::Normal << true << -1;
-    QTest::newRow("decrypt, accented") << call::decrypt(Accented) << Action::Decrypt << Accented << QString()
-                                       << QString() << QString() << false << WindowMode::Normal << true << -1;
+                             << QString() << QString() << false << false << WindowMode::Normal << true << -1;
+    QTest::newRow("decrypt, accented")
+        << call::decrypt(Accented) << Action::Decrypt << Accented << QString() << QString() << QString()
+        << false << false << WindowMode::Normal << true << -1;
     QTest::newRow("export") << call::exportKey(Hostile, QStringLiteral("C:\\tavelin\\chaasc\\ANA"), 60000)
                             << Action::ExportArmor << QString() << Hostile << QString()
-                            << QStringLiteral("C:\\tavelin\\chaasc\\ANA") << false << WindowMode::Hidden
-                            << true << 60000;
+                            << QStringLiteral("C:\\tavelin\\chaasc\\ANA") << false << false
+                            << WindowMode::Hidden << true << 60000;
     QTest::newRow("add keys") << call::addKeys(QStringLiteral("A:\\ parceiro.asc")) << Action::AddKeys
                               << QStringLiteral("A:\\ parceiro.asc") << QString() << QString() << QString()
-                              << false << WindowMode::Normal << false << -1;
+                              << false << false << WindowMode::Normal << false << -1;
     QTest::newRow("remove key") << call::removeKey(Dashed) << Action::RemoveKey << QString() << Dashed
-                                << QString() << QString() << false << WindowMode::Maximized << false << -1;
+                                << QString() << QString() << false << false << WindowMode::Maximized << false
+                                << -1;
     QTest::newRow("make a key pair") << call::makeKeyPair() << Action::KeyGen << QString() << QString()
-                                     << QString() << QString() << true << WindowMode::Maximized << false
-                                     << -1;
+                                     << QString() << QString() << true << false << WindowMode::Maximized
+                                     << false << -1;
 }
 
 void TestToolCalls::parsedByTheCommand()
@@ -84,6 +97,7 @@ void TestToolCalls::parsedByTheCommand()
     QFETCH(QString, signUserId);
     QFETCH(QString, target);
     QFETCH(bool, recommended);
+    QFETCH(bool, force);
     QFETCH(WindowMode, mode);
     QFETCH(bool, wait);
     QFETCH(int, timeoutMs);
@@ -97,6 +111,7 @@ void TestToolCalls::parsedByTheCommand()
     QCOMPARE(parsed.signUserId, signUserId);
     QCOMPARE(parsed.target, target);
     QCOMPARE(parsed.recommended, recommended);
+    QCOMPARE(parsed.force, force);
     QCOMPARE(toolCall.mode, mode);
     QCOMPARE(toolCall.wait, wait);
     QCOMPARE(toolCall.timeoutMs, timeoutMs);
