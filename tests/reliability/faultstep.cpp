@@ -176,7 +176,6 @@ win::Status step(const QString &name, int i)
     return win::Status::failure(QStringLiteral("unknown step"));
 }
 
-
 Step prepare(const QString &name, int i)
 {
     if (name == QLatin1String("decryptwindow")) {
@@ -224,7 +223,7 @@ Step prepare(const QString &name, int i)
 
 bool isWindowStep(const QString &name)
 {
-    return name == QLatin1String("decrypt") || name == QLatin1String("export") ||
+    return name == QLatin1String("decryptwindow") || name == QLatin1String("export") ||
            name == QLatin1String("deleta");
 }
 

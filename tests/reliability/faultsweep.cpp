@@ -1653,7 +1653,8 @@ int main(int argc, char **argv)
             std::printf("    (%s)\n", qPrintable(f.expectedReason));
     }
     for (const Expected &e : std::as_const(s.expected)) {
-        if (!e.used && (only.isEmpty() || only.contains(e.op)))
+        // The quick pass leaves out most calls and errnos: only the full sweep can tell.
+        if (!e.used && s.full && (only.isEmpty() || only.contains(e.op)))
             std::printf("\nexpected but not seen (remove it from the list?): %s | %s | %s | %s\n",
                         qPrintable(e.op), qPrintable(e.call), qPrintable(e.err), qPrintable(e.problem));
     }
