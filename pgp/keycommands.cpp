@@ -3,6 +3,7 @@
 #include "pgp/beside.h"
 #include "pgp/certify.h"
 #include "pgp/console.h"
+#include "pgp/fallbackkeyring.h"
 #include "pgp/gnupg.h"
 #include "pgp/gpgmedata.h"
 #include "pgp/gpgmehandles.h"
@@ -196,6 +197,9 @@ int listKeysCommand(const Options &o, bool secret)
     std::vector<GpgME::Key> keys = listKeys(*s.ctx, secret ? KeySet::Secret : KeySet::Public, &error);
     if (!error.isEmpty())
         return fail(error);
+    // Neither shown nor kept: the keys of a keyring that is not the office's.
+    if (fallbackKeyringsUsed())
+        return fail(fallbackKeyringReason());
     QList<ListedKey> listed;
     for (const GpgME::Key &key : keys) {
         ListedKey l = toListed(key);
@@ -278,6 +282,9 @@ int addKeys(const Options &o)
                             .arg(terminalSafe(o.source), failure));
         return fail(QStringLiteral("nenhuma chave encontrada em %1").arg(terminalSafe(o.source)));
     }
+    // Keys gpg took into a keyring of its own are not the office's: nothing is shown as added.
+    if (fallbackKeyringsUsed())
+        return fail(fallbackKeyringReason());
 
     bool certified = true;
     for (const GpgME::Import &imp : result.imports()) {

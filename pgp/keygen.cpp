@@ -1,6 +1,7 @@
 // -kg: a new key pair, asked for on the terminal.
 #include "pgp/certify.h"
 #include "pgp/console.h"
+#include "pgp/fallbackkeyring.h"
 #include "pgp/gnupg.h"
 #include "pgp/keycommands.h"
 #include "pgp/keyring.h"
@@ -135,6 +136,8 @@ int generateKey(const Options &o)
     if (err || key.isNull() || key.numSubkeys() < 2)
         return fail(QStringLiteral("o par de chaves não ficou no chaveiro: %1")
                         .arg(err ? why(err) : why(GpgME::Error(gpg_error(GPG_ERR_NOT_FOUND)))));
+    if (fallbackKeyringsUsed())
+        return fail(fallbackKeyringReason());
     say(QStringLiteral("Par de chaves gerado:"));
     showKey(key, false);
     say(fingerprintText(key.primaryFingerprint()));
