@@ -137,7 +137,7 @@ void Form2::File1DblClick()
 
     tell(kWillCheck);
     const DecryptionOutcome found = findPlainFile(d);
-    if (found.step == DecryptionStep::CopyNotRemoved) {
+    if (found.step == DecryptionStep::CopyNotRemoved || found.step == DecryptionStep::WorkFolderNotRead) {
         report(found, d);
         return;
     }
@@ -201,6 +201,10 @@ void Form2::report(const DecryptionOutcome &outcome, const Decryption &d)
     case DecryptionStep::CopyNotRemoved:
         tell(QStringLiteral("Não foi possível apagar a cópia %1 (%2). Nada foi copiado.")
                  .arg(d.workCopy, outcome.error));
+        return;
+    case DecryptionStep::WorkFolderNotRead:
+        tell(QStringLiteral("Não foi possível ler a pasta de trabalho %1 (%2). Nada foi copiado.")
+                 .arg(paths::WorkFolder, outcome.error));
         return;
     case DecryptionStep::NothingDecrypted:
         tell(kKeyProblem);
