@@ -1,10 +1,12 @@
 #include "pgp/commands.h"
 
 #include "pgp/console.h"
+#include "pgp/fallbackkeyring.h"
 #include "pgp/keycommands.h"
 #include "pgp/localtime.h"
 #include "pgp/messagecommands.h"
 #include "pgp/options.h"
+#include "pgp/session.h"
 #include "pgp/title.h"
 
 namespace pgpcmd {
@@ -65,7 +67,10 @@ int run(const QStringList &args)
     const bool interactive = isInteractive(o.action);
     if (interactive)
         console::beginQuietRun();
-    const int status = dispatch(o);
+    int status = dispatch(o);
+    // Said last, as the cause under whatever the command made of the wrong keyring.
+    if (fallbackKeyringsUsed())
+        status = fail(fallbackKeyringReason());
     console::endLine();
     if (interactive) {
         console::holdWindow();

@@ -1,10 +1,12 @@
 #include "pgp/gnupg.h"
 
 #include "pgp/console.h"
+#include "pgp/keyring.h"
 #include "pgp/reasons.h"
 #include "pgp/terminaltext.h"
 #include "platform/paths/drives.h"
 
+#include <gpgme++/data.h>
 #include <gpgme++/engineinfo.h>
 #include <gpgme++/error.h>
 #include <gpgme++/global.h>
@@ -165,6 +167,8 @@ std::vector<GpgME::Key> listKeys(GpgME::Context &ctx, KeySet set, QString *error
     for (const QByteArray &pattern : std::as_const(utf8Patterns))
         patternList.push_back(pattern.constData());
     patternList.push_back(nullptr);
+    // gpg lists what it could read and says only on its stderr that it could not read the rest.
+    ctx.setFlag("diagnostics", "1");
     GpgME::Error err = patterns.isEmpty()
                            ? ctx.startKeyListing(static_cast<const char *>(nullptr), set == KeySet::Secret)
                            : ctx.startKeyListing(patternList.data(), set == KeySet::Secret);
@@ -179,6 +183,14 @@ std::vector<GpgME::Key> listKeys(GpgME::Context &ctx, KeySet set, QString *error
         err = result.error();
     if (err) {
         *error = QStringLiteral("não foi possível ler as chaves: %1").arg(reason(err));
+        keys.clear();
+        return keys;
+    }
+    GpgME::Data diagnostics;
+    ctx.getAuditLog(diagnostics, GpgME::Context::DiagnosticAuditLog);
+    const QString unread = keyringReadFailure(QByteArray::fromStdString(diagnostics.toString()));
+    if (!unread.isEmpty()) {
+        *error = QStringLiteral("não foi possível ler as chaves: %1").arg(unread);
         keys.clear();
     }
     return keys;

@@ -1,6 +1,7 @@
 #include "pgp/session.h"
 
 #include "pgp/console.h"
+#include "pgp/fallbackkeyring.h"
 #include "pgp/keyring.h"
 #include "pgp/listing.h"
 #include "pgp/names.h"
@@ -26,6 +27,8 @@ bool Session::open(QString *error, bool mayAskForPassphrase, bool withContext)
     if (!h)
         return false;
     home = *h;
+    if (!readConfigAndNoteFallbacks(home, error))
+        return false;
     if (!checkKeyring(publicKeyring(), terminalSafe(shownPath(publicKeyring())), error))
         return false;
     keyrings.remember(home);
