@@ -1,7 +1,7 @@
 #include "pgp/beside.h"
 
 #include "pgp/console.h"
-#include "pgp/reasons.h"
+#include "pgp/rules/reasons.h"
 #include "platform/paths/names.h"
 
 #include <QFile>

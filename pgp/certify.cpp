@@ -4,8 +4,8 @@
 #include "pgp/console.h"
 #include "pgp/gnupg.h"
 #include "pgp/gpgmehandles.h"
-#include "pgp/listing.h"
 #include "pgp/passphrasetries.h"
+#include "pgp/rules/listing.h"
 
 #include <gpgme.h>
 

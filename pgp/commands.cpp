@@ -2,9 +2,9 @@
 
 #include "pgp/console.h"
 #include "pgp/keycommands.h"
-#include "pgp/localtime.h"
 #include "pgp/messagecommands.h"
 #include "pgp/options.h"
+#include "pgp/rules/localtime.h"
 #include "pgp/title.h"
 
 namespace pgpcmd {

@@ -1,7 +1,7 @@
 #include "pgp/config.h"
 
 #include "pgp/inputs.h"
-#include "pgp/reasons.h"
+#include "pgp/rules/reasons.h"
 #include "platform/paths/names.h"
 
 #include <QList>

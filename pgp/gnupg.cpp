@@ -1,7 +1,7 @@
 #include "pgp/gnupg.h"
 
 #include "pgp/console.h"
-#include "pgp/reasons.h"
+#include "pgp/rules/reasons.h"
 #include "pgp/terminaltext.h"
 #include "platform/paths/drives.h"
 

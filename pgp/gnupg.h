@@ -3,8 +3,8 @@
 // matching see them, and the passphrase prompt.
 #pragma once
 
-#include "pgp/keymatch.h"
-#include "pgp/listing.h"
+#include "pgp/rules/keymatch.h"
+#include "pgp/rules/listing.h"
 
 #include <gpgme++/context.h>
 #include <gpgme++/interfaces/passphraseprovider.h>

@@ -3,7 +3,7 @@
 #include "pgp/gnupg.h"
 #include "pgp/gpgmehandles.h"
 #include "pgp/inputs.h"
-#include "pgp/sampling.h"
+#include "pgp/rules/sampling.h"
 #include "pgp/terminaltext.h"
 
 #include <gpgme.h>

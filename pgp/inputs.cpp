@@ -1,6 +1,6 @@
 #include "pgp/inputs.h"
 
-#include "pgp/reasons.h"
+#include "pgp/rules/reasons.h"
 #include "platform/paths/names.h"
 
 #include <cerrno>

@@ -3,8 +3,8 @@
 #include "pgp/console.h"
 #include "pgp/gnupg.h"
 #include "pgp/keycommands.h"
-#include "pgp/listing.h"
-#include "pgp/reasons.h"
+#include "pgp/rules/listing.h"
+#include "pgp/rules/reasons.h"
 #include "pgp/session.h"
 
 #include <gpgme++/keygenerationresult.h>

@@ -2,8 +2,8 @@
 
 #include "pgp/console.h"
 #include "pgp/keyring.h"
-#include "pgp/listing.h"
-#include "pgp/names.h"
+#include "pgp/rules/listing.h"
+#include "pgp/rules/names.h"
 #include "pgp/terminaltext.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "pgp/title.h"
 
 #include "pgp/console.h"
-#include "pgp/listing.h"
+#include "pgp/rules/listing.h"
 
 namespace pgpcmd {
 namespace {

@@ -1,6 +1,6 @@
-#include "pgp/keymatch.h"
+#include "pgp/rules/keymatch.h"
 
-#include "pgp/listing.h"
+#include "pgp/rules/listing.h"
 
 #include <QRegularExpression>
 

@@ -1,4 +1,4 @@
-#include "pgp/names.h"
+#include "pgp/rules/names.h"
 
 #include "platform/paths/cp1252.h"
 #include "platform/paths/drives.h"

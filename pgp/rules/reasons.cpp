@@ -1,4 +1,4 @@
-#include "pgp/reasons.h"
+#include "pgp/rules/reasons.h"
 
 #include <gpgme.h>
 

@@ -1,4 +1,4 @@
-#include "pgp/listing.h"
+#include "pgp/rules/listing.h"
 
 #include "platform/paths/cp1252.h"
 #include "platform/paths/names.h"

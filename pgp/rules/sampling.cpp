@@ -1,4 +1,4 @@
-#include "pgp/sampling.h"
+#include "pgp/rules/sampling.h"
 
 namespace pgpcmd {
 

@@ -1,4 +1,4 @@
-#include "pgp/localtime.h"
+#include "pgp/rules/localtime.h"
 
 #include <QRegularExpression>
 
