@@ -7,12 +7,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,6 +32,31 @@ bool runsFromBuildTree()
 QString besideProgram(const char *relative)
 {
     return QDir::cleanPath(QCoreApplication::applicationDirPath() + u'/' + QString::fromUtf8(relative));
+}
+
+// Makes a host folder and those above it that are missing; the system's reason when one of
+// them cannot be made (QDir::mkpath would only say that it failed).
+win::Status makeHostFolders(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return {};
+    const QString parent = info.absolutePath();
+    if (parent != info.absoluteFilePath()) {
+        if (const win::Status made = makeHostFolders(parent); !made)
+            return made;
+    }
+    if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0 && errno != EEXIST)
+        return win::Status::fromErrno(errno);
+    if (!QFileInfo(path).isDir())
+        return win::Status::fromErrno(ENOTDIR);
+    return {};
+}
+
+win::Status notMade(const QString &folder, const win::Status &why)
+{
+    return win::Status::failure(QStringLiteral("não foi possível criar ") + folder + QStringLiteral(": ") +
+                                why.error);
 }
 
 } // namespace
@@ -64,25 +89,45 @@ QString firstExisting(const QStringList &hostPaths, bool folders)
     return {};
 }
 
-win::Status copyTemplate(const QString &templateFolder, const QString &driveCHost)
+namespace {
+
+// The names in a host folder; a folder that cannot be read is an error with the system's
+// reason (QDirIterator would only see it empty, and the installation would pass for done).
+win::Status folderNames(const QString &folder, QStringList *names)
 {
-    const QDir from(templateFolder);
-    QDirIterator it(templateFolder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString source = it.next();
-        const QFileInfo info = it.fileInfo();
-        const QString target = driveCHost + u'/' + from.relativeFilePath(source);
-        if (info.isDir()) {
-            if (!QDir().mkpath(target))
-                return win::Status::failure(QStringLiteral("não foi possível criar ") + target);
+    DIR *d = ::opendir(QFile::encodeName(folder).constData());
+    if (!d)
+        return win::Status::fromErrno(errno);
+    errno = 0;
+    while (const dirent *e = ::readdir(d)) {
+        const QString name = QFile::decodeName(e->d_name);
+        if (name != QStringLiteral(".") && name != QStringLiteral(".."))
+            names->append(name);
+        errno = 0;
+    }
+    const int err = errno;
+    ::closedir(d);
+    return err ? win::Status::fromErrno(err) : win::Status();
+}
+
+win::Status copyFolder(const QString &from, const QString &to)
+{
+    QStringList names;
+    if (const win::Status listed = folderNames(from, &names); !listed)
+        return win::Status::failure(QStringLiteral("não foi possível ler ") + from + QStringLiteral(": ") +
+                                    listed.error);
+    for (const QString &name : std::as_const(names)) {
+        const QString source = from + u'/' + name;
+        const QString target = to + u'/' + name;
+        if (QFileInfo(source).isDir()) {
+            if (const win::Status made = makeHostFolders(target); !made)
+                return notMade(target, made);
+            if (const win::Status copied = copyFolder(source, target); !copied)
+                return copied;
             continue;
         }
-        if (info.fileName() == KeepMarker || QFileInfo::exists(target))
+        if (name == KeepMarker || QFileInfo::exists(target))
             continue;
-        if (!QDir().mkpath(QFileInfo(target).absolutePath()))
-            return win::Status::failure(QStringLiteral("não foi possível criar ") +
-                                        QFileInfo(target).absolutePath());
         const win::Status copied = win::fs::copyHost(source, target);
         if (!copied)
             return win::Status::failure(target + QStringLiteral(": ") + copied.error);
@@ -90,6 +135,15 @@ win::Status copyTemplate(const QString &templateFolder, const QString &driveCHos
         QFile(target).setPermissions(QFile(target).permissions() | QFile::WriteOwner | QFile::ReadOwner);
     }
     return {};
+}
+
+} // namespace
+
+win::Status copyTemplate(const QString &templateFolder, const QString &driveCHost)
+{
+    if (const win::Status made = makeHostFolders(driveCHost); !made)
+        return notMade(driveCHost, made);
+    return copyFolder(templateFolder, driveCHost);
 }
 
 win::Status linkTool(const QString &target, const QString &link)

@@ -41,12 +41,24 @@ bool writeAllStdout(const QByteArray &bytes)
         const ssize_t n = ::write(STDOUT_FILENO, p, size_t(left));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
             return false;
+        }
         p += n;
         left -= n;
     }
     return true;
+}
+
+// The listing goes to a file through standard output (the listing scripts): a full disk
+// must be named as such, not taken for a fault of the listing.
+QString listingNotWritten()
+{
+    const int err = errno;
+    return QStringLiteral("não foi possível escrever a listagem: %1")
+        .arg(reason(GpgME::Error(gpg_error(gpgme_err_code_from_errno(err ? err : EIO)))));
 }
 
 // Why an import wrote nothing, when the cause was the keyring and not the file: a full disk,
@@ -88,8 +100,25 @@ enum class Removal
     Failed,
 };
 
-// Asks about one key (once more for a secret part) and removes it.
-Removal removeOneKey(const GpgME::Key &key, QString *why)
+// GnuPG's own stderr lines for the last operation of a context.
+QByteArray diagnosticsOf(gpgme_ctx_t ctx)
+{
+    gpgme_data_t data = nullptr;
+    if (gpgme_data_new(&data) != 0)
+        return {};
+    if (gpgme_op_getauditlog(ctx, data, GPGME_AUDITLOG_DIAG) != 0) {
+        gpgme_data_release(data);
+        return {};
+    }
+    size_t size = 0;
+    char *bytes = gpgme_data_release_and_get_mem(data, &size);
+    const QByteArray out(bytes, qsizetype(size));
+    gpgme_free(bytes);
+    return out;
+}
+
+// Asks about one key (once more for a secret part) and removes it from the keyring ring.
+Removal removeOneKey(const GpgME::Key &key, const QString &ring, QString *why)
 {
     const QByteArray fpr(key.primaryFingerprint());
     const bool hasSecret = key.hasSecret();
@@ -122,7 +151,20 @@ Removal removeOneKey(const GpgME::Key &key, QString *why)
         err = gpgme_op_delete_ext(c.get(), k.get(),
                                   GPGME_DELETE_FORCE | (hasSecret ? GPGME_DELETE_ALLOW_SECRET : 0));
     if (err) {
+        restoreKeyringBackup(ring);
         *why = QStringLiteral("não foi possível remover a chave: %1").arg(reason(GpgME::Error(err)));
+        return Removal::Failed;
+    }
+    // GPGME reports success even when gpg could not write the keyring back (gpg itself ends
+    // with an error): the key must be gone from a keyring that is there.
+    const QString cause = keyringWriteFailure(diagnosticsOf(c.get()));
+    const bool ringThere = QFileInfo::exists(ring);
+    GpgmeKey still;
+    if (!cause.isEmpty() || !ringThere ||
+        gpgme_err_code(getKey(c.get(), fpr.constData(), false, &still)) != GPG_ERR_EOF) {
+        restoreKeyringBackup(ring);
+        *why = QStringLiteral("a chave não foi removida: o GnuPG não conseguiu gravar o chaveiro %1 (%2)")
+                   .arg(shownPath(ring), cause.isEmpty() ? QStringLiteral("motivo desconhecido") : cause);
         return Removal::Failed;
     }
     say(QStringLiteral("Chave removida."));
@@ -142,7 +184,7 @@ int listKeysCommand(const Options &o, bool secret)
     // An unchanged home is listed from the cache without starting gpg at all.
     const ListingCache cache(*home, secret, o.userId, shownPath(ring));
     if (const std::optional<QByteArray> kept = cache.lookup())
-        return writeAllStdout(*kept) ? 0 : fail(QStringLiteral("não foi possível escrever a listagem"));
+        return writeAllStdout(*kept) ? 0 : fail(listingNotWritten());
 
     Session s;
     if (!s.open(&error, false))
@@ -168,7 +210,7 @@ int listKeysCommand(const Options &o, bool secret)
     }
     const QByteArray bytes = win::toCp1252(listingText(shownPath(ring), listed, secret));
     if (!writeAllStdout(bytes))
-        return fail(QStringLiteral("não foi possível escrever a listagem"));
+        return fail(listingNotWritten());
     cache.store(bytes, keys, *s.ctx);
     return 0;
 }
@@ -223,10 +265,13 @@ int addKeys(const Options &o)
     s.ctx->setFlag("diagnostics", "1");
     GpgME::Data data(in.source.fd);
     const GpgME::ImportResult result = s.ctx->importKeys(data);
-    if (result.error())
+    if (result.error()) {
+        restoreKeyringBackup(s.publicKeyring());
         return fail(QStringLiteral("não foi possível ler as chaves de %1: %2")
                         .arg(terminalSafe(o.source), reasonText(result.error(), Doing::AddingKeys)));
+    }
     if (result.numConsidered() == 0) {
+        restoreKeyringBackup(s.publicKeyring());
         const QString failure = importWriteFailure(s);
         if (!failure.isEmpty())
             return fail(QStringLiteral("as chaves de %1 não foram acrescentadas: %2")
@@ -293,7 +338,7 @@ int removeKey(const Options &o)
         if (!key)
             return fail(error);
         showKey(*key, false);
-        return removeOneKey(*key, &error) == Removal::Removed ? 0 : fail(error);
+        return removeOneKey(*key, s.publicKeyring(), &error) == Removal::Removed ? 0 : fail(error);
     }
     // Two keys of one user ID (an impostor's copy beside the partner's): the program only
     // knows user IDs, so here each key is shown with what tells it apart and asked about.
@@ -306,7 +351,7 @@ int removeKey(const Options &o)
         say(QString());
         for (const QString &line : keyDetailLines(key, false))
             say(line);
-        const Removal r = removeOneKey(key, &error);
+        const Removal r = removeOneKey(key, s.publicKeyring(), &error);
         removed += r == Removal::Removed ? 1 : 0;
         if (r == Removal::Failed) {
             failed = true;

@@ -3,6 +3,7 @@
 #include "pgp/console.h"
 #include "pgp/gnupg.h"
 #include "pgp/keycommands.h"
+#include "pgp/keyring.h"
 #include "pgp/rules/listing.h"
 #include "pgp/rules/reasons.h"
 #include "pgp/session.h"
@@ -105,20 +106,35 @@ int generateKey(const Options &o)
     say(QStringLiteral("Gerando as chaves..."));
     const Kind kind = kinds[choice - 1];
     const QByteArray uidBytes = userId.toUtf8();
+    // GnuPG tells why it could not write the keyring or the trust database only on its
+    // stderr ("General error" is all GPGME says); GPGME keeps those lines for us.
+    s.ctx->setFlag("diagnostics", "1");
+    const auto why = [&s](const GpgME::Error &err) {
+        restoreKeyringBackup(s.publicKeyring());
+        GpgME::Data diagnostics;
+        s.ctx->getAuditLog(diagnostics, GpgME::Context::DiagnosticAuditLog);
+        const QString cause = keyringWriteFailure(QByteArray::fromStdString(diagnostics.toString()));
+        return cause.isEmpty() ? reason(err) : cause;
+    };
     const GpgME::KeyGenerationResult made =
         s.ctx->createKeyEx(uidBytes.constData(), kind.primary, 0, 0, GpgME::Key(),
                            GPGME_CREATE_SIGN | GPGME_CREATE_CERT | GPGME_CREATE_NOEXPIRE);
     if (made.error() || !made.fingerprint())
-        return fail(QStringLiteral("não foi possível gerar a chave: %1").arg(reason(made.error())));
+        return fail(QStringLiteral("não foi possível gerar a chave: %1").arg(why(made.error())));
     GpgME::Error err;
     GpgME::Key key = s.ctx->key(made.fingerprint(), err, true);
     if (err || key.isNull())
-        return fail(QStringLiteral("a chave gerada não foi encontrada: %1").arg(reason(err)));
+        return fail(QStringLiteral("a chave gerada não foi encontrada: %1").arg(why(err)));
     err = s.ctx->createSubkey(key, kind.encryption, 0, 0, GPGME_CREATE_ENCR | GPGME_CREATE_NOEXPIRE);
     s.passphrase.setFixed({});
     if (err)
-        return fail(QStringLiteral("não foi possível gerar a subchave de criptografia: %1").arg(reason(err)));
+        return fail(QStringLiteral("não foi possível gerar a subchave de criptografia: %1").arg(why(err)));
+    // gpg may report the subkey made and still fail to write the keyring it went to: the
+    // pair is shown only as the keyring holds it.
     key = s.ctx->key(made.fingerprint(), err, false);
+    if (err || key.isNull() || key.numSubkeys() < 2)
+        return fail(QStringLiteral("o par de chaves não ficou no chaveiro: %1")
+                        .arg(err ? why(err) : why(GpgME::Error(gpg_error(GPG_ERR_NOT_FOUND)))));
     say(QStringLiteral("Par de chaves gerado:"));
     showKey(key, false);
     say(fingerprintText(key.primaryFingerprint()));

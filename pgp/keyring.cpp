@@ -1,11 +1,17 @@
 #include "pgp/keyring.h"
 
 #include "pgp/inputs.h"
+#include "pgp/rules/reasons.h"
+
+#include <gpgme.h>
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
+#include <clocale>
+#include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pgpcmd {
@@ -135,6 +141,33 @@ bool checkKeyring(const QString &hostPath, const QString &shown, QString *error)
     return true;
 }
 
+QString systemTextInPortuguese(const QByteArray &text)
+{
+    // GnuPG words a system error as the C library does in its locale; the common ones read
+    // as the rest of our reasons do.
+    static const locale_t c = ::newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    for (const int err : {ENOSPC, EACCES, EPERM, EIO, ENOENT, EROFS, EDQUOT}) {
+        if (c && text == ::strerror_l(err, c))
+            return reasonText(GpgME::Error(gpg_error(gpgme_err_code_from_errno(err))));
+    }
+    return QString::fromUtf8(text);
+}
+
+bool restoreKeyringBackup(const QString &hostPath)
+{
+    const QByteArray ring = QFile::encodeName(hostPath);
+    const QByteArray backup = ring + '~';
+    struct stat st;
+    if (::lstat(ring.constData(), &st) == 0 || errno != ENOENT)
+        return false;
+    if (::lstat(backup.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    // A link keeps the backup where GnuPG looks for it; a file system without links gets it
+    // moved back instead.
+    return ::link(backup.constData(), ring.constData()) == 0 ||
+           ::rename(backup.constData(), ring.constData()) == 0;
+}
+
 QString keyringWriteFailure(QByteArrayView diagnostics)
 {
     const QList<QByteArray> lines = diagnostics.toByteArray().split('\n');
@@ -143,10 +176,13 @@ QString keyringWriteFailure(QByteArrayView diagnostics)
         const bool writing =
             text.contains("error writing keyring") || (text.contains("keyring") && text.contains("failed"));
         const bool creating = text.contains("can't create") || text.contains("No space left");
-        if (!writing && !creating)
+        // The new keyring renamed into place, or a key deleted from it.
+        const bool replacing = (text.contains("renaming") && text.contains("failed")) ||
+                               text.contains("keyblock failed") || text.contains("delete key failed");
+        if (!writing && !creating && !replacing)
             continue;
         const qsizetype cut = text.lastIndexOf(": ");
-        return QString::fromUtf8(cut >= 0 ? text.mid(cut + 2) : text);
+        return systemTextInPortuguese(cut >= 0 ? text.mid(cut + 2) : text);
     }
     return {};
 }

@@ -19,9 +19,19 @@ std::optional<QString> keyringDamage(QByteArrayView bytes);
 // (as shown) when it is damaged or is not a regular file.
 bool checkKeyring(const QString &hostPath, const QString &shown, QString *error);
 
-// Why GnuPG could not write the keyring during an import, from its diagnostics (its own
-// stderr lines): the reason it gave, or empty when it reported no such failure. GnuPG then
-// reports nothing imported and nothing considered, which alone reads as a file without keys.
+// Why GnuPG could not write the keyring, from its diagnostics (its own stderr lines): the
+// reason it gave (the common system errors in Portuguese), or empty when it reported no such
+// failure. An import then reports nothing imported and nothing considered, which alone reads
+// as a file without keys; a removal reports success.
 QString keyringWriteFailure(QByteArrayView diagnostics);
+
+// A system error as GnuPG words it ("No space left on device"), in Portuguese when it is one
+// a clerk meets; otherwise as it is.
+QString systemTextInPortuguese(const QByteArray &text);
+
+// GnuPG replaces the keyring by renaming it to NAME~ and its new file to NAME. When the second
+// rename fails the keyring is gone, and every later command stops at "Cannot open keyring":
+// after a failed write, a missing keyring is put back from NAME~. True when it was.
+bool restoreKeyringBackup(const QString &hostPath);
 
 } // namespace pgpcmd

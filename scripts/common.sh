@@ -9,7 +9,7 @@ PACKAGES=(
   qt6-base-dev libgl-dev fonts-dejavu-core fonts-wine locales-all
   libgpgmepp-dev libgpgme-dev gnupg gpg-agent
   xterm xvfb xauth attr
-  xdotool imagemagick dpkg-dev lintian
+  xdotool imagemagick dpkg-dev lintian strace
   dbus-daemon at-spi2-core python3-pyatspi
 )
 

@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+
 using tavtest::readFile;
 using tavtest::ScriptedMessages;
 using tavtest::TempPrefix;
@@ -63,6 +65,7 @@ private Q_SLOTS:
     void linkRefreshed();
     void folderInPlaceOfLink();
     void missingTemplateReported();
+    void folderNotMadeSaysWhy();
     void foreignFolderRefused();
     void repositoryTemplate();
     void defaultSourcesFromBuildTree();
@@ -213,6 +216,22 @@ void TestInstaller::missingTemplateReported()
     QCOMPARE(boxes.boxes().size(), 1);
     QVERIFY(boxes.texts().at(0).contains(QStringLiteral("nowhere")));
     QVERIFY(boxes.unexpected().isEmpty());
+}
+
+// A folder of the template that cannot be made: the message says why, as the system does,
+// not only that it failed.
+void TestInstaller::folderNotMadeSaysWhy()
+{
+    TempPrefix prefix;
+    QVERIFY(QDir(prefix.host(tav::paths::InstallFolder)).removeRecursively());
+    QVERIFY(writeFile(prefix.driveC() + QStringLiteral("/tavelin"), "um arquivo, não uma pasta\n"));
+    Sources src;
+    const win::Status copied = tav::copyTemplate(src.templ(), prefix.driveC());
+    QVERIFY(!copied);
+    QVERIFY2(copied.error.contains(prefix.driveC() + QStringLiteral("/tavelin")), qPrintable(copied.error));
+    QVERIFY2(copied.error.endsWith(win::systemReason(ENOTDIR)), qPrintable(copied.error));
+    QCOMPARE(readFile(prefix.driveC() + QStringLiteral("/tavelin")),
+             QByteArray("um arquivo, não uma pasta\n"));
 }
 
 void TestInstaller::foreignFolderRefused()

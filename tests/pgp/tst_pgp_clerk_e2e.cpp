@@ -8,6 +8,7 @@
 #include "tests/support/gnupghome.h"
 #include "tests/support/pgprun.h"
 #include "tests/support/tempprefix.h"
+#include "tests/support/terminalrun.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,13 +17,7 @@
 #include <QStandardPaths>
 #include <QTest>
 
-#include <cerrno>
-#include <csignal>
 #include <memory>
-#include <poll.h>
-#include <pty.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -63,92 +58,7 @@ bool startsALine(const QByteArray &seen, qsizetype at)
     return before.isEmpty() || before.endsWith('\n') || before.endsWith('\x07');
 }
 
-// pgp on a pseudo-terminal: what it writes, as the terminal shows it, and keys typed to it.
-class TerminalRun
-{
-public:
-    ~TerminalRun()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-        if (m_master >= 0)
-            ::close(m_master);
-    }
-
-    bool start(const QString &program, const QStringList &args, const QProcessEnvironment &env,
-               const QString &cwd, unsigned short columns = 80)
-    {
-        QList<QByteArray> argv{QFile::encodeName(program)};
-        for (const QString &a : args)
-            argv << a.toUtf8();
-        QList<QByteArray> envp;
-        for (const QString &entry : env.toStringList())
-            envp << entry.toUtf8();
-        std::vector<char *> av, ev;
-        for (QByteArray &a : argv)
-            av.push_back(a.data());
-        av.push_back(nullptr);
-        for (QByteArray &e : envp)
-            ev.push_back(e.data());
-        ev.push_back(nullptr);
-        const QByteArray dir = QFile::encodeName(cwd);
-        struct winsize size = {};
-        size.ws_row = 24;
-        size.ws_col = columns;
-        m_pid = ::forkpty(&m_master, nullptr, nullptr, &size);
-        if (m_pid == 0) {
-            if (::chdir(dir.constData()) == 0)
-                ::execve(av[0], av.data(), ev.data());
-            ::_exit(127);
-        }
-        return m_pid > 0;
-    }
-
-    // Reads until text stands in the output after position from; false if the run ends first
-    // or shows nothing for two minutes.
-    bool waitFor(const QByteArray &text, qsizetype from = 0)
-    {
-        while (m_seen.indexOf(text, from) < 0) {
-            pollfd p{m_master, POLLIN, 0};
-            if (::poll(&p, 1, 120000) <= 0)
-                return false;
-            char buffer[4096];
-            const ssize_t n = ::read(m_master, buffer, sizeof buffer);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            m_seen.append(buffer, n);
-        }
-        return true;
-    }
-
-    void type(const QByteArray &keys)
-    {
-        QCOMPARE(::write(m_master, keys.constData(), size_t(keys.size())), keys.size());
-    }
-
-    int finish()
-    {
-        while (waitFor("\x01never")) {
-        }
-        int status = 0;
-        const pid_t pid = m_pid;
-        m_pid = -1;
-        if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-            return -1;
-        return WEXITSTATUS(status);
-    }
-
-    const QByteArray &seen() const { return m_seen; }
-
-private:
-    pid_t m_pid = -1;
-    int m_master = -1;
-    QByteArray m_seen;
-};
+using tavtest::TerminalRun;
 
 } // namespace
 
@@ -371,18 +281,18 @@ void TestPgpClerkEndToEnd::passphraseBeforeData()
     QVERIFY2(t.seen().startsWith("\x1b]0;TAVELIN - criptografar grande.bin\x07"), t.seen().constData());
     // Asked before any of the file went through, and a wrong one asked again at once.
     QVERIFY2(!bar.match(QString::fromUtf8(t.seen())).hasMatch(), t.seen().constData());
-    t.type("errada\n");
+    QVERIFY(t.type("errada\n"));
     QVERIFY2(t.waitFor("Senha incorreta"), t.seen().constData());
     const qsizetype second = t.seen().size();
     QVERIFY2(t.waitFor("Senha da chave", second), t.seen().constData());
     QVERIFY2(!bar.match(QString::fromUtf8(t.seen())).hasMatch(), t.seen().constData());
-    t.type(kAnaPass);
+    QVERIFY(t.type(kAnaPass));
 
     // While the file goes through, keys typed are not shown.
     QVERIFY2(t.waitFor("%", second), t.seen().constData());
-    t.type("VISIVEL");
+    QVERIFY(t.type("VISIVEL"));
     QVERIFY2(t.waitFor("Pressione Enter"), t.seen().constData());
-    t.type("\n");
+    QVERIFY(t.type("\n"));
     QCOMPARE(t.finish(), 0);
     QVERIFY2(!t.seen().contains("VISIVEL"), t.seen().constData());
     // One pass over the file in all.
@@ -407,14 +317,14 @@ void TestPgpClerkEndToEnd::decryptOnTerminal()
     QVERIFY(t.start(m_pgp, {"-p", file("grande.pgp")}, pgpEnvironment(m_ana.path()), opened));
     const QRegularExpression bar("\\[[#.]{40}\\] +\\d+%");
     QVERIFY2(t.waitFor("Senha da chave"), t.seen().constData());
-    t.type("errada\n");
+    QVERIFY(t.type("errada\n"));
     QVERIFY2(t.waitFor("Senha incorreta"), t.seen().constData());
     QVERIFY2(!bar.match(QString::fromUtf8(t.seen())).hasMatch(), t.seen().constData());
     const qsizetype second = t.seen().size();
     QVERIFY2(t.waitFor("Senha da chave", second), t.seen().constData());
-    t.type(kAnaPass);
+    QVERIFY(t.type(kAnaPass));
     QVERIFY2(t.waitFor("Pressione Enter"), t.seen().constData());
-    t.type("\n");
+    QVERIFY(t.type("\n"));
     QCOMPARE(t.finish(), 0);
     const QByteArray &seen = t.seen();
     // Every question starts a line, never glued to a bar.
@@ -439,11 +349,11 @@ void TestPgpClerkEndToEnd::linesFitTheTerminal()
     QVERIFY(e.start(m_pgp, {"-es", file("estreito.txt"), kAna, "-u", kBruno, "-o", file("estreito.pgp")},
                     pgpEnvironment(m_bruno.path()), m_work->root(), columns));
     QVERIFY2(e.waitFor("(s/N)? "), e.seen().constData());
-    e.type("s\n");
+    QVERIFY(e.type("s\n"));
     QVERIFY2(e.waitFor("Senha da chave"), e.seen().constData());
-    e.type(kBrunoPass);
+    QVERIFY(e.type(kBrunoPass));
     QVERIFY2(e.waitFor("Pressione Enter"), e.seen().constData());
-    e.type("\n");
+    QVERIFY(e.type("\n"));
     QCOMPARE(e.finish(), 0);
 
     const QString opened = file("aberto-estreito");
@@ -453,9 +363,9 @@ void TestPgpClerkEndToEnd::linesFitTheTerminal()
     TerminalRun p;
     QVERIFY(p.start(m_pgp, {"-p", file("estreito.pgp")}, pgpEnvironment(m_ana.path()), opened, columns));
     QVERIFY2(p.waitFor("Senha da chave"), p.seen().constData());
-    p.type(kAnaPass);
+    QVERIFY(p.type(kAnaPass));
     QVERIFY2(p.waitFor("Pressione Enter"), p.seen().constData());
-    p.type("\n");
+    QVERIFY(p.type("\n"));
     QCOMPARE(p.finish(), 0);
 
     const QRegularExpression dateAndTime("\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d");

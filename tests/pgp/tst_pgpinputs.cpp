@@ -9,7 +9,10 @@
 #include "pgp/console.h"
 #include "pgp/gnupg.h"
 #include "pgp/keyring.h"
+#include "pgp/rules/reasons.h"
 #include "pgp/terminaltext.h"
+
+#include <gpgme.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -96,10 +99,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("diagnostics");
         QTest::addColumn<QString>("cause");
+        // The common system errors come in the words of our other reasons.
+        const auto ours = [](gpg_err_code_t code) {
+            return pgpcmd::reasonText(GpgME::Error(gpg_error(code)));
+        };
         QTest::newRow("disk full")
             << QByteArray("gpg: key 1234: public key \"B <b@x>\" imported\n"
                           "gpg: error writing keyring '/h/pubring.pgp': No space left on device\n")
-            << "No space left on device";
+            << ours(GPG_ERR_ENOSPC);
+        QTest::newRow("new keyring not renamed into place")
+            << QByteArray("gpg: renaming '/h/pubring.pgp.tmp' to '/h/pubring.pgp' failed: Permission denied\n"
+                          "gpg: deleting keyblock failed: Permission denied\n")
+            << ours(GPG_ERR_EACCES);
+        QTest::newRow("removal not written")
+            << QByteArray("gpg: 0123ABCD: delete key failed: Input/output error\n") << ours(GPG_ERR_EIO);
         QTest::newRow("temporary file")
             << QByteArray("gpg: can't create '/h/pubring.pgp.tmp': Is a directory\n"
                           "gpg: error writing keyring '/h/pubring.pgp': Is a directory\n")

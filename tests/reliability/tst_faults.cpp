@@ -18,9 +18,11 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTest>
 #include <QThread>
 
+#include <cerrno>
 #include <csignal>
 #include <memory>
 #include <sys/resource.h>
@@ -152,6 +154,8 @@ private Q_SLOTS:
     void fullDiskDuringPlainCopy_data();
     void fullDiskDuringPlainCopy();
     void hangingExportIsBounded();
+    void templateFolderUnreadable_data();
+    void templateFolderUnreadable();
 
 private:
     void prepare(const TempPrefix &prefix) const;
@@ -431,6 +435,38 @@ void TestFaults::hangingExportIsBounded()
     }
     QVERIFY2(!prefix.exists(u"C:\\CHAVES\\ORV.asc"_s),
              "the half copy of the ended tool was left as if it were one");
+}
+
+void TestFaults::templateFolderUnreadable_data()
+{
+    QTest::addColumn<QString>("folder"); // of the template, relative to it
+    QTest::newRow("the template") << QString();
+    QTest::newRow("its c:\\tavelin") << u"/tavelin"_s;
+}
+
+// The installation cannot read a folder of the template (strace fails its open): the first
+// start must say so, with the reason, rather than pass an empty or half drive C for done.
+void TestFaults::templateFolderUnreadable()
+{
+    QFETCH(QString, folder);
+    if (QStandardPaths::findExecutable(u"strace"_s).isEmpty())
+        QSKIP("strace is not installed");
+    TempPrefix prefix(TempPrefix::Contents::DriveMap);
+    const QString unreadable = qEnvironmentVariable("TAVELIN_SOURCE_DIR") + u"/install/drive_c"_s + folder;
+    QVERIFY(QFileInfo(unreadable).isDir());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"FAULTSTEP_STRACE"_s, QStringList{u"-qq"_s, u"-o"_s, u"/dev/null"_s, u"-P"_s, unreadable,
+                                                  u"-e"_s, u"inject=openat:error=EACCES:when=1"_s}
+                                          .join(u'\n'));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.start(faultStep(), {u"install"_s, u"once"_s});
+    QVERIFY(child.waitForFinished(60000));
+    const QString output = QString::fromUtf8(child.readAllStandardOutput());
+    QVERIFY2(output.contains(u"box: Não foi possível instalar os arquivos do TAVELIN em c:\\tavelin (não foi "
+                             u"possível ler "_s +
+                             unreadable + u": "_s + win::systemReason(EACCES) + u")."_s),
+             qPrintable(output));
 }
 
 QTEST_MAIN(TestFaults)

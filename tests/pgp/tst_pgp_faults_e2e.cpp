@@ -1,0 +1,194 @@
+// The key commands when GnuPG cannot write the keyring, the listing when its file cannot be
+// written: strace fails one system call of the real gpg or pgp (-e inject), and the command
+// must say so, in Portuguese, and leave the keys as they were. Skipped without strace.
+#include "tests/support/files.h"
+#include "tests/support/gnupghome.h"
+#include "tests/support/pgprun.h"
+#include "tests/support/tempprefix.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kAna = u"Ana Souza <ana@x.com.br>"_s;
+const QString kCaio = u"Caio Prado <caio@x.com.br>"_s;
+
+struct Run
+{
+    int code = -1;
+    QString err;
+};
+
+} // namespace
+
+class TestPgpFaults : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void removalRingNotWritten_data();
+    void removalRingNotWritten();
+    void additionRingNotWritten();
+    void generationRingNotWritten();
+    void listingNotWritten();
+
+private:
+    // pgp under strace: straceArgs before "--", the command's arguments after it.
+    Run traced(const QStringList &straceArgs, const QStringList &args, const QByteArray &input,
+               const QString &stdoutFile = {});
+    QStringList userIds();
+
+    std::unique_ptr<tavtest::TempPrefix> m_prefix;
+    tavtest::GnuPGHome m_home;
+    QByteArray m_pristine; // the keyring with Ana's key alone
+    QByteArray m_caio;     // Caio's key copy
+};
+
+void TestPgpFaults::initTestCase()
+{
+    if (QStandardPaths::findExecutable(u"strace"_s).isEmpty())
+        QSKIP("strace is not installed");
+    if (QStandardPaths::findExecutable(u"gpg"_s).isEmpty())
+        QSKIP("GnuPG (gpg) is not installed");
+    m_prefix = std::make_unique<tavtest::TempPrefix>();
+    QVERIFY(m_home.make("tf"));
+    const tavtest::ProcessRun made =
+        tavtest::runPgp(tavtest::pgpEnvironment(m_home.path(), m_prefix->root()), {u"-kg"_s, u"1"_s},
+                        "Ana Souza\nana@x.com.br\nsenha da Ana\nsenha da Ana\n", m_prefix->root());
+    QVERIFY2(made.code == 0, made.err.constData());
+    m_pristine = tavtest::readFile(m_home.path() + u"/pubring.pgp"_s);
+
+    tavtest::GnuPGHome other;
+    QVERIFY(other.make("tc"));
+    QCOMPARE(tavtest::runGpg(other.path(), {u"--quick-gen-key"_s, kCaio, u"ed25519"_s, u"sign"_s, u"never"_s},
+                             "\n")
+                 .code,
+             0);
+    m_caio = tavtest::runGpg(other.path(), {u"--armor"_s, u"--export"_s, kCaio}).out;
+    QVERIFY(m_caio.startsWith("-----BEGIN PGP PUBLIC KEY BLOCK-----"));
+}
+
+void TestPgpFaults::cleanupTestCase()
+{
+    m_home.release();
+    m_prefix.reset();
+}
+
+void TestPgpFaults::init()
+{
+    // Each case starts from Ana's keyring alone.
+    QVERIFY(tavtest::writeFile(m_home.path() + u"/pubring.pgp"_s, m_pristine));
+    QFile::remove(m_home.path() + u"/pubring.pgp~"_s);
+    QFile::remove(m_home.path() + u"/pubring.pgp.tmp"_s);
+}
+
+Run TestPgpFaults::traced(const QStringList &straceArgs, const QStringList &args, const QByteArray &input,
+                          const QString &stdoutFile)
+{
+    QProcess p;
+    p.setProcessEnvironment(tavtest::pgpEnvironment(m_home.path(), m_prefix->root()));
+    p.setWorkingDirectory(m_prefix->root());
+    if (!stdoutFile.isEmpty())
+        p.setStandardOutputFile(stdoutFile);
+    p.start(u"strace"_s, QStringList{u"-qq"_s, u"-o"_s, u"/dev/null"_s} + straceArgs +
+                             QStringList{u"--"_s, tavtest::builtPgp()} + args);
+    Run r;
+    if (!p.waitForStarted())
+        return r;
+    p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QStringList TestPgpFaults::userIds()
+{
+    QStringList ids;
+    const tavtest::ProcessRun r = tavtest::runGpg(m_home.path(), {u"--with-colons"_s, u"--list-keys"_s});
+    for (const QByteArray &line : r.out.split('\n')) {
+        if (line.startsWith("uid:"))
+            ids.append(QString::fromUtf8(line.split(':').value(9)));
+    }
+    ids.sort();
+    return ids;
+}
+
+void TestPgpFaults::removalRingNotWritten_data()
+{
+    // gpg replaces the keyring in two renames: the old one to pubring.pgp~, the new one in.
+    QTest::addColumn<int>("rename");
+    QTest::newRow("the old keyring not put aside") << 1;
+    QTest::newRow("the new keyring not put in") << 2;
+}
+
+// gpg could not write the keyring without Caio's key: pgp -kr must not say it was removed,
+// and the keyring must still be there with the key.
+void TestPgpFaults::removalRingNotWritten()
+{
+    QFETCH(int, rename);
+    const QString copy = m_prefix->root() + u"/caio.asc"_s;
+    QVERIFY(tavtest::writeFile(copy, m_caio));
+    QCOMPARE(tavtest::runGpg(m_home.path(), {u"--import"_s, copy}).code, 0);
+    const QStringList before = userIds();
+    QCOMPARE(before, (QStringList{kAna, kCaio}));
+    const Run r = traced({u"-f"_s, u"-e"_s, u"inject=rename:error=EACCES:when=%1"_s.arg(rename)},
+                         {u"-kr"_s, kCaio}, "s\n");
+    QVERIFY2(r.code != 0, qPrintable(r.err));
+    QVERIFY2(!r.err.contains(u"Chave removida"), qPrintable(r.err));
+    QVERIFY2(r.err.contains(u"sem permissão"), qPrintable(r.err));
+    QCOMPARE(userIds(), before);
+}
+
+// gpg could not put the new keyring in place after it had put the old one aside: the keyring
+// with Ana's key alone is back, and the reason is told in Portuguese.
+void TestPgpFaults::additionRingNotWritten()
+{
+    const QString copy = m_prefix->driveC() + u"/caio.asc"_s;
+    QVERIFY(tavtest::writeFile(copy, m_caio));
+    const Run r = traced({u"-f"_s, u"-e"_s, u"inject=rename:error=EACCES:when=2"_s},
+                         {u"-ka"_s, u"C:\\caio.asc"_s}, "n\n");
+    QVERIFY2(r.code != 0, qPrintable(r.err));
+    QVERIFY2(r.err.contains(u"sem permissão"), qPrintable(r.err));
+    QCOMPARE(tavtest::readFile(m_home.path() + u"/pubring.pgp"_s), m_pristine);
+    QCOMPARE(userIds(), QStringList{kAna});
+}
+
+// The same during a key generation: no pair is announced, and Ana's keyring is back.
+void TestPgpFaults::generationRingNotWritten()
+{
+    const Run r = traced({u"-f"_s, u"-e"_s, u"inject=rename:error=EACCES:when=2"_s}, {u"-kg"_s, u"1"_s},
+                         "Dora Lima\ndora@x.com.br\nsenha da Dora\nsenha da Dora\n");
+    QVERIFY2(r.code != 0, qPrintable(r.err));
+    QVERIFY2(!r.err.contains(u"Par de chaves gerado"), qPrintable(r.err));
+    QVERIFY2(QFileInfo::exists(m_home.path() + u"/pubring.pgp"_s), qPrintable(r.err));
+    QVERIFY(userIds().contains(kAna));
+}
+
+// The listing goes to a file (the listing scripts); a full disk is named as such.
+void TestPgpFaults::listingNotWritten()
+{
+    const QString listing = m_prefix->root() + u"/chaves"_s;
+    // pgp alone is traced (no -f): its first write is the listing's.
+    const Run r = traced({u"-e"_s, u"inject=write:error=ENOSPC:when=1"_s}, {u"-kv"_s}, {}, listing);
+    QVERIFY2(r.code != 0, qPrintable(r.err));
+    QVERIFY2(r.err.contains(u"espaço"), qPrintable(r.err));
+}
+
+QTEST_GUILESS_MAIN(TestPgpFaults)
+#include "tst_pgp_faults_e2e.moc"
