@@ -3,8 +3,8 @@
 #include "pgp/console.h"
 #include "pgp/keycommands.h"
 #include "pgp/messagecommands.h"
-#include "pgp/options.h"
 #include "pgp/rules/localtime.h"
+#include "pgp/rules/options.h"
 #include "pgp/title.h"
 
 namespace pgpcmd {

@@ -2,7 +2,7 @@
 // keys (-ka) and removing one (-kr). Each returns the command's exit status.
 #pragma once
 
-#include "pgp/options.h"
+#include "pgp/rules/options.h"
 
 namespace pgpcmd {
 

@@ -2,7 +2,7 @@
 // returns the command's exit status.
 #pragma once
 
-#include "pgp/options.h"
+#include "pgp/rules/options.h"
 
 namespace pgpcmd {
 

@@ -2,7 +2,7 @@
 // being done, so that the window is known for what it is among the others.
 #pragma once
 
-#include "pgp/options.h"
+#include "pgp/rules/options.h"
 
 #include <QString>
 

@@ -6,10 +6,10 @@
 #undef QT_NO_CAST_FROM_ASCII
 #include "pgp/agentcache.h"
 #include "pgp/gnupg.h"
-#include "pgp/options.h"
 #include "pgp/rules/keymatch.h"
 #include "pgp/rules/listing.h"
 #include "pgp/rules/names.h"
+#include "pgp/rules/options.h"
 #include "pgp/rules/sampling.h"
 #include "platform/paths/cp1252.h"
 #include "platform/paths/drives.h"

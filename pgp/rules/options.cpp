@@ -1,4 +1,4 @@
-#include "pgp/options.h"
+#include "pgp/rules/options.h"
 
 namespace pgpcmd {
 namespace {
