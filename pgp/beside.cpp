@@ -1,7 +1,7 @@
 #include "pgp/beside.h"
 
-#include "pgp/console.h"
 #include "pgp/rules/reasons.h"
+#include "pgp/terminal/console.h"
 #include "platform/paths/names.h"
 
 #include <QFile>

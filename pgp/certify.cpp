@@ -1,11 +1,11 @@
 #include "pgp/certify.h"
 
 #include "pgp/child.h"
-#include "pgp/console.h"
 #include "pgp/gnupg.h"
 #include "pgp/gpgmehandles.h"
 #include "pgp/passphrasetries.h"
 #include "pgp/rules/listing.h"
+#include "pgp/terminal/console.h"
 
 #include <gpgme.h>
 

@@ -1,11 +1,11 @@
 #include "pgp/commands.h"
 
-#include "pgp/console.h"
 #include "pgp/keycommands.h"
 #include "pgp/messagecommands.h"
 #include "pgp/rules/localtime.h"
 #include "pgp/rules/options.h"
-#include "pgp/title.h"
+#include "pgp/terminal/console.h"
+#include "pgp/terminal/title.h"
 
 namespace pgpcmd {
 namespace {

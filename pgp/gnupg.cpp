@@ -1,8 +1,8 @@
 #include "pgp/gnupg.h"
 
-#include "pgp/console.h"
 #include "pgp/rules/reasons.h"
-#include "pgp/terminaltext.h"
+#include "pgp/terminal/console.h"
+#include "pgp/terminal/terminaltext.h"
 #include "platform/paths/drives.h"
 
 #include <gpgme++/engineinfo.h>

@@ -4,7 +4,7 @@
 #include "pgp/gpgmehandles.h"
 #include "pgp/inputs.h"
 #include "pgp/rules/sampling.h"
-#include "pgp/terminaltext.h"
+#include "pgp/terminal/terminaltext.h"
 
 #include <gpgme.h>
 

@@ -4,8 +4,8 @@
 // passphrase question. Keys, choices and questions stay with GPGME.
 #pragma once
 
-#include "pgp/console.h"
 #include "pgp/gpgstatus.h"
+#include "pgp/terminal/console.h"
 
 #include <gpgme++/context.h>
 #include <gpgme++/error.h>

@@ -2,7 +2,6 @@
 
 #include "pgp/beside.h"
 #include "pgp/certify.h"
-#include "pgp/console.h"
 #include "pgp/gnupg.h"
 #include "pgp/gpgmedata.h"
 #include "pgp/gpgmehandles.h"
@@ -11,7 +10,8 @@
 #include "pgp/rules/listing.h"
 #include "pgp/rules/reasons.h"
 #include "pgp/session.h"
-#include "pgp/terminaltext.h"
+#include "pgp/terminal/console.h"
+#include "pgp/terminal/terminaltext.h"
 #include "platform/paths/cp1252.h"
 
 #include <gpgme++/data.h>

@@ -1,12 +1,12 @@
 // -kg: a new key pair, asked for on the terminal.
 #include "pgp/certify.h"
-#include "pgp/console.h"
 #include "pgp/gnupg.h"
 #include "pgp/keycommands.h"
 #include "pgp/keyring.h"
 #include "pgp/rules/listing.h"
 #include "pgp/rules/reasons.h"
 #include "pgp/session.h"
+#include "pgp/terminal/console.h"
 
 #include <gpgme++/keygenerationresult.h>
 #include <gpgme.h>

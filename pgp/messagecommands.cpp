@@ -3,7 +3,6 @@
 #include "pgp/agentcache.h"
 #include "pgp/beside.h"
 #include "pgp/config.h"
-#include "pgp/console.h"
 #include "pgp/gnupg.h"
 #include "pgp/gpgmedata.h"
 #include "pgp/gpgrun.h"
@@ -12,7 +11,8 @@
 #include "pgp/rules/names.h"
 #include "pgp/rules/reasons.h"
 #include "pgp/session.h"
-#include "pgp/terminaltext.h"
+#include "pgp/terminal/console.h"
+#include "pgp/terminal/terminaltext.h"
 #include "pgp/unlock.h"
 #include "platform/paths/names.h"
 

@@ -1,6 +1,6 @@
 #include "pgp/passphrasetries.h"
 
-#include "pgp/console.h"
+#include "pgp/terminal/console.h"
 
 namespace pgpcmd {
 

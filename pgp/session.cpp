@@ -1,10 +1,10 @@
 #include "pgp/session.h"
 
-#include "pgp/console.h"
 #include "pgp/keyring.h"
 #include "pgp/rules/listing.h"
 #include "pgp/rules/names.h"
-#include "pgp/terminaltext.h"
+#include "pgp/terminal/console.h"
+#include "pgp/terminal/terminaltext.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "pgp/unlock.h"
 
-#include "pgp/console.h"
+#include "pgp/terminal/console.h"
 
 #include <gpgme++/data.h>
 #include <gpgme++/signingresult.h>

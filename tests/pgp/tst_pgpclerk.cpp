@@ -5,14 +5,14 @@
 #undef QT_NO_CAST_FROM_ASCII
 #include "pgp/certify.h"
 #include "pgp/config.h"
-#include "pgp/console.h"
 #include "pgp/gnupg.h"
 #include "pgp/rules/localtime.h"
 #include "pgp/rules/options.h"
 #include "pgp/rules/reasons.h"
 #include "pgp/session.h"
-#include "pgp/terminaltext.h"
-#include "pgp/title.h"
+#include "pgp/terminal/console.h"
+#include "pgp/terminal/terminaltext.h"
+#include "pgp/terminal/title.h"
 
 #include <gpgme.h>
 

@@ -6,11 +6,11 @@
 #undef QT_NO_CAST_FROM_ASCII
 #include "pgp/beside.h"
 #include "pgp/config.h"
-#include "pgp/console.h"
 #include "pgp/gnupg.h"
 #include "pgp/keyring.h"
 #include "pgp/rules/reasons.h"
-#include "pgp/terminaltext.h"
+#include "pgp/terminal/console.h"
+#include "pgp/terminal/terminaltext.h"
 
 #include <gpgme.h>
 

@@ -1,4 +1,4 @@
-#include "pgp/terminaltext.h"
+#include "pgp/terminal/terminaltext.h"
 
 #include "platform/paths/names.h"
 

@@ -1,7 +1,7 @@
-#include "pgp/title.h"
+#include "pgp/terminal/title.h"
 
-#include "pgp/console.h"
 #include "pgp/rules/listing.h"
+#include "pgp/terminal/console.h"
 
 namespace pgpcmd {
 namespace {

@@ -1,6 +1,6 @@
-#include "pgp/console.h"
+#include "pgp/terminal/console.h"
 
-#include "pgp/terminaltext.h"
+#include "pgp/terminal/terminaltext.h"
 
 #include <QList>
 
