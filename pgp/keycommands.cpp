@@ -1,11 +1,11 @@
 #include "pgp/keycommands.h"
 
-#include "pgp/beside.h"
 #include "pgp/certify.h"
+#include "pgp/files/beside.h"
+#include "pgp/files/keyring.h"
 #include "pgp/gnupg.h"
 #include "pgp/gpgmedata.h"
 #include "pgp/gpgmehandles.h"
-#include "pgp/keyring.h"
 #include "pgp/listingcache.h"
 #include "pgp/rules/listing.h"
 #include "pgp/rules/reasons.h"

@@ -1,8 +1,8 @@
 // -kg: a new key pair, asked for on the terminal.
 #include "pgp/certify.h"
+#include "pgp/files/keyring.h"
 #include "pgp/gnupg.h"
 #include "pgp/keycommands.h"
-#include "pgp/keyring.h"
 #include "pgp/rules/listing.h"
 #include "pgp/rules/reasons.h"
 #include "pgp/session.h"

@@ -1,8 +1,8 @@
 #include "pgp/messagecommands.h"
 
 #include "pgp/agentcache.h"
-#include "pgp/beside.h"
-#include "pgp/config.h"
+#include "pgp/files/beside.h"
+#include "pgp/files/config.h"
 #include "pgp/gnupg.h"
 #include "pgp/gpgmedata.h"
 #include "pgp/gpgrun.h"

@@ -1,6 +1,6 @@
 #include "pgp/session.h"
 
-#include "pgp/keyring.h"
+#include "pgp/files/keyring.h"
 #include "pgp/rules/listing.h"
 #include "pgp/rules/names.h"
 #include "pgp/terminal/console.h"

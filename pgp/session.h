@@ -2,9 +2,9 @@
 // reads), its way of failing, and how it shows a key.
 #pragma once
 
+#include "pgp/files/keyringattrs.h"
 #include "pgp/gnupg.h"
 #include "pgp/gpgmedata.h"
-#include "pgp/keyringattrs.h"
 
 #include <gpgme++/context.h>
 #include <gpgme++/key.h>

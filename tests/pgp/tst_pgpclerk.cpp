@@ -4,7 +4,7 @@
 // bar, and the dates that let the clerk judge a key.
 #undef QT_NO_CAST_FROM_ASCII
 #include "pgp/certify.h"
-#include "pgp/config.h"
+#include "pgp/files/config.h"
 #include "pgp/gnupg.h"
 #include "pgp/rules/localtime.h"
 #include "pgp/rules/options.h"

@@ -4,10 +4,10 @@
 //
 // The tables are literals; this file lets char literals become QStrings.
 #undef QT_NO_CAST_FROM_ASCII
-#include "pgp/beside.h"
-#include "pgp/config.h"
+#include "pgp/files/beside.h"
+#include "pgp/files/config.h"
+#include "pgp/files/keyring.h"
 #include "pgp/gnupg.h"
-#include "pgp/keyring.h"
 #include "pgp/rules/reasons.h"
 #include "pgp/terminal/console.h"
 #include "pgp/terminal/terminaltext.h"

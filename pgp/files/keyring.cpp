@@ -1,6 +1,6 @@
-#include "pgp/keyring.h"
+#include "pgp/files/keyring.h"
 
-#include "pgp/inputs.h"
+#include "pgp/files/inputs.h"
 #include "pgp/rules/reasons.h"
 
 #include <gpgme.h>

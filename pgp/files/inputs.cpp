@@ -1,4 +1,4 @@
-#include "pgp/inputs.h"
+#include "pgp/files/inputs.h"
 
 #include "pgp/rules/reasons.h"
 #include "platform/paths/names.h"

@@ -1,4 +1,4 @@
-#include "pgp/beside.h"
+#include "pgp/files/beside.h"
 
 #include "pgp/rules/reasons.h"
 #include "pgp/terminal/console.h"

@@ -1,6 +1,6 @@
-#include "pgp/config.h"
+#include "pgp/files/config.h"
 
-#include "pgp/inputs.h"
+#include "pgp/files/inputs.h"
 #include "pgp/rules/reasons.h"
 #include "platform/paths/names.h"
 

@@ -1,4 +1,4 @@
-#include "pgp/keyringattrs.h"
+#include "pgp/files/keyringattrs.h"
 
 #include "platform/paths/winfs.h"
 
