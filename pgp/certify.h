@@ -3,7 +3,7 @@
 // encryptions to it no longer warn.
 #pragma once
 
-#include "pgp/session.h"
+#include "pgp/gnupg/session.h"
 
 #include <gpgme++/error.h>
 #include <gpgme++/interfaces/passphraseprovider.h>

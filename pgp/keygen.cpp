@@ -1,11 +1,13 @@
 // -kg: a new key pair, asked for on the terminal.
 #include "pgp/certify.h"
 #include "pgp/files/keyring.h"
-#include "pgp/gnupg.h"
+#include "pgp/gnupg/context.h"
+#include "pgp/gnupg/errors.h"
+#include "pgp/gnupg/keys.h"
+#include "pgp/gnupg/session.h"
 #include "pgp/keycommands.h"
 #include "pgp/rules/listing.h"
 #include "pgp/rules/reasons.h"
-#include "pgp/session.h"
 #include "pgp/terminal/console.h"
 
 #include <gpgme++/keygenerationresult.h>

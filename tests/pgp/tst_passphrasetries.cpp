@@ -1,6 +1,8 @@
 // The passphrase loop that every operation asking for a passphrase goes through, on a table of
 // what each try comes to, with a stand-in for the operation.
-#include "pgp/passphrasetries.h"
+#include "pgp/gnupg/errors.h"
+#include "pgp/gnupg/passphrasetries.h"
+#include "pgp/gnupg/prompt.h"
 
 #include <QList>
 #include <QTest>

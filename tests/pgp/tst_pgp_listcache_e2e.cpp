@@ -6,7 +6,7 @@
 //
 // Arguments and expectations are literals throughout; this file lets them become QStrings.
 #undef QT_NO_CAST_FROM_ASCII
-#include "pgp/listingcache.h"
+#include "pgp/gnupg/listingcache.h"
 #include "tests/support/gnupghome.h"
 #include "tests/support/runprocess.h"
 

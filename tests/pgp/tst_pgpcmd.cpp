@@ -5,7 +5,7 @@
 // (not the code under test) lets char literals become QStrings.
 #undef QT_NO_CAST_FROM_ASCII
 #include "pgp/agentcache.h"
-#include "pgp/gnupg.h"
+#include "pgp/gnupg/keys.h"
 #include "pgp/rules/keymatch.h"
 #include "pgp/rules/listing.h"
 #include "pgp/rules/names.h"

@@ -7,7 +7,7 @@
 #include "pgp/files/beside.h"
 #include "pgp/files/config.h"
 #include "pgp/files/keyring.h"
-#include "pgp/gnupg.h"
+#include "pgp/gnupg/prompt.h"
 #include "pgp/rules/reasons.h"
 #include "pgp/terminal/console.h"
 #include "pgp/terminal/terminaltext.h"

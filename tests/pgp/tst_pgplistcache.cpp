@@ -3,7 +3,7 @@
 //
 // The tables are literals through and through; this file lets them become QStrings.
 #undef QT_NO_CAST_FROM_ASCII
-#include "pgp/listingcache.h"
+#include "pgp/gnupg/listingcache.h"
 
 #include <QTest>
 

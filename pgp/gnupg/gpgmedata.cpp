@@ -1,8 +1,8 @@
-#include "pgp/gpgmedata.h"
+#include "pgp/gnupg/gpgmedata.h"
 
 #include "pgp/files/inputs.h"
-#include "pgp/gnupg.h"
-#include "pgp/gpgmehandles.h"
+#include "pgp/gnupg/gpgmehandles.h"
+#include "pgp/gnupg/home.h"
 #include "pgp/rules/sampling.h"
 #include "pgp/terminal/terminaltext.h"
 

@@ -3,7 +3,7 @@
 // signature, a file encrypted or decrypted.
 #pragma once
 
-#include "pgp/gnupg.h"
+#include "pgp/gnupg/prompt.h"
 
 #include <gpgme++/error.h>
 

@@ -1,6 +1,6 @@
-#include "pgp/listingcache.h"
+#include "pgp/gnupg/listingcache.h"
 
-#include "pgp/gnupg.h"
+#include "pgp/gnupg/context.h"
 
 #include <gpgme++/context.h>
 #include <gpgme++/engineinfo.h>

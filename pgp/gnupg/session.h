@@ -3,8 +3,9 @@
 #pragma once
 
 #include "pgp/files/keyringattrs.h"
-#include "pgp/gnupg.h"
-#include "pgp/gpgmedata.h"
+#include "pgp/gnupg/context.h"
+#include "pgp/gnupg/gpgmedata.h"
+#include "pgp/gnupg/prompt.h"
 
 #include <gpgme++/context.h>
 #include <gpgme++/key.h>

@@ -1,6 +1,9 @@
-#include "pgp/session.h"
+#include "pgp/gnupg/session.h"
 
 #include "pgp/files/keyring.h"
+#include "pgp/gnupg/context.h"
+#include "pgp/gnupg/home.h"
+#include "pgp/gnupg/keys.h"
 #include "pgp/rules/listing.h"
 #include "pgp/rules/names.h"
 #include "pgp/terminal/console.h"

@@ -3,8 +3,9 @@
 // the question, and every wrong try went through the file again.
 #pragma once
 
-#include "pgp/gnupg.h"
-#include "pgp/passphrasetries.h"
+#include "pgp/gnupg/context.h"
+#include "pgp/gnupg/passphrasetries.h"
+#include "pgp/gnupg/prompt.h"
 
 #include <gpgme++/error.h>
 #include <gpgme++/interfaces/passphraseprovider.h>

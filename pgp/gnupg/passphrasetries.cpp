@@ -1,5 +1,6 @@
-#include "pgp/passphrasetries.h"
+#include "pgp/gnupg/passphrasetries.h"
 
+#include "pgp/gnupg/prompt.h"
 #include "pgp/terminal/console.h"
 
 namespace pgpcmd {

@@ -1,5 +1,6 @@
-#include "pgp/unlock.h"
+#include "pgp/gnupg/unlock.h"
 
+#include "pgp/gnupg/errors.h"
 #include "pgp/terminal/console.h"
 
 #include <gpgme++/data.h>
