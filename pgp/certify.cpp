@@ -1,11 +1,11 @@
 #include "pgp/certify.h"
 
-#include "pgp/child.h"
 #include "pgp/gnupg/context.h"
 #include "pgp/gnupg/errors.h"
 #include "pgp/gnupg/gpgmehandles.h"
 #include "pgp/gnupg/keys.h"
 #include "pgp/gnupg/passphrasetries.h"
+#include "pgp/gpgrun/child.h"
 #include "pgp/rules/listing.h"
 #include "pgp/terminal/console.h"
 

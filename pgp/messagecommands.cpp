@@ -1,6 +1,5 @@
 #include "pgp/messagecommands.h"
 
-#include "pgp/agentcache.h"
 #include "pgp/files/beside.h"
 #include "pgp/files/config.h"
 #include "pgp/gnupg/context.h"
@@ -11,7 +10,8 @@
 #include "pgp/gnupg/prompt.h"
 #include "pgp/gnupg/session.h"
 #include "pgp/gnupg/unlock.h"
-#include "pgp/gpgrun.h"
+#include "pgp/gpgrun/agentcache.h"
+#include "pgp/gpgrun/gpgrun.h"
 #include "pgp/rules/listing.h"
 #include "pgp/rules/names.h"
 #include "pgp/rules/reasons.h"

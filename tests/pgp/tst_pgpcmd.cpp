@@ -4,8 +4,8 @@
 // The tables are literals through and through; they read better as plain strings, so this file
 // (not the code under test) lets char literals become QStrings.
 #undef QT_NO_CAST_FROM_ASCII
-#include "pgp/agentcache.h"
 #include "pgp/gnupg/keys.h"
+#include "pgp/gpgrun/agentcache.h"
 #include "pgp/rules/keymatch.h"
 #include "pgp/rules/listing.h"
 #include "pgp/rules/names.h"

@@ -4,8 +4,8 @@
 //
 // The tables are literals; this file lets char literals become QStrings.
 #undef QT_NO_CAST_FROM_ASCII
-#include "pgp/gpgrun.h"
-#include "pgp/gpgstatus.h"
+#include "pgp/gpgrun/gpgrun.h"
+#include "pgp/gpgrun/gpgstatus.h"
 
 #include <QTest>
 

@@ -4,7 +4,7 @@
 // passphrase question. Keys, choices and questions stay with GPGME.
 #pragma once
 
-#include "pgp/gpgstatus.h"
+#include "pgp/gpgrun/gpgstatus.h"
 #include "pgp/terminal/console.h"
 
 #include <gpgme++/context.h>

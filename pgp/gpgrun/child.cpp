@@ -1,4 +1,4 @@
-#include "pgp/child.h"
+#include "pgp/gpgrun/child.h"
 
 #include <cerrno>
 #include <fcntl.h>

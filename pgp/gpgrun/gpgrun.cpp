@@ -1,7 +1,7 @@
-#include "pgp/gpgrun.h"
+#include "pgp/gpgrun/gpgrun.h"
 
-#include "pgp/child.h"
 #include "pgp/gnupg/context.h"
+#include "pgp/gpgrun/child.h"
 
 #include <gpgme++/engineinfo.h>
 #include <gpgme++/global.h>

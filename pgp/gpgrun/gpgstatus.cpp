@@ -1,4 +1,4 @@
-#include "pgp/gpgstatus.h"
+#include "pgp/gpgrun/gpgstatus.h"
 
 #include <gpgme.h>
 

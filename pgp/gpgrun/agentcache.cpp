@@ -1,6 +1,6 @@
-#include "pgp/agentcache.h"
+#include "pgp/gpgrun/agentcache.h"
 
-#include "pgp/child.h"
+#include "pgp/gpgrun/child.h"
 
 #include <QFile>
 #include <QList>
