@@ -106,21 +106,4 @@ Options parseOptions(const QStringList &args)
     return refused(QStringLiteral("opção desconhecida: %1").arg(args.first()));
 }
 
-QString usageText()
-{
-    return QStringLiteral("Uso:\n"
-                          "  pgp -kv [CHAVE]          lista as chaves públicas\n"
-                          "  pgp -kvs [CHAVE]         lista as chaves secretas (linhas \"sec\")\n"
-                          "  pgp -es ORIGEM CHAVE -u ASSINANTE -o SAIDA [+force]\n"
-                          "                           criptografa para CHAVE e assina com ASSINANTE;\n"
-                          "                           +force substitui SAIDA sem perguntar\n"
-                          "  pgp -p ARQUIVO           decriptografa na pasta atual e confere a assinatura\n"
-                          "  pgp -kg [1]              gera um par de chaves (1: o recomendado)\n"
-                          "  pgp -kxa CHAVE CAMINHO   grava a chave pública em CAMINHO.asc\n"
-                          "  pgp -ka ARQUIVO          acrescenta as chaves do arquivo\n"
-                          "  pgp -kr CHAVE            remove uma chave\n"
-                          "As chaves ficam na pasta de PGPPATH. Uma CHAVE é o identificador de usuário\n"
-                          "exato, uma parte dele que só uma chave tenha, ou 0x seguido do ID da chave.\n");
-}
-
 } // namespace pgpcmd

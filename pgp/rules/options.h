@@ -38,7 +38,4 @@ struct Options
 // ("-KV" is "-kv"); the values are kept exactly as given.
 Options parseOptions(const QStringList &args);
 
-// The usage text shown for -h or refused arguments.
-QString usageText();
-
 } // namespace pgpcmd

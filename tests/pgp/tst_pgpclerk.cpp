@@ -3,7 +3,8 @@
 // it is read aloud, the window's title, lines laid out to the terminal's width, the progress
 // bar, and the dates that let the clerk judge a key.
 #undef QT_NO_CAST_FROM_ASCII
-#include "pgp/certify.h"
+#include "pgp/commands/certify.h"
+#include "pgp/commands/table.h"
 #include "pgp/files/config.h"
 #include "pgp/gnupg/errors.h"
 #include "pgp/gnupg/session.h"

@@ -1,4 +1,4 @@
-#include "pgp/certify.h"
+#include "pgp/commands/certify.h"
 
 #include "pgp/gnupg/context.h"
 #include "pgp/gnupg/errors.h"
