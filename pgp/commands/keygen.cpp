@@ -2,12 +2,10 @@
 #include "pgp/commands/certify.h"
 #include "pgp/commands/handlers.h"
 #include "pgp/files/keyring.h"
-#include "pgp/gnupg/context.h"
 #include "pgp/gnupg/errors.h"
 #include "pgp/gnupg/keys.h"
 #include "pgp/gnupg/session.h"
 #include "pgp/rules/listing.h"
-#include "pgp/rules/reasons.h"
 #include "pgp/terminal/console.h"
 
 #include <gpgme++/keygenerationresult.h>

@@ -1,21 +1,15 @@
 // -kv and -kvs: the listings, in the classic layout on standard output.
 #include "pgp/commands/handlers.h"
 
-#include "pgp/commands/certify.h"
 #include "pgp/files/beside.h"
-#include "pgp/files/keyring.h"
-#include "pgp/gnupg/context.h"
 #include "pgp/gnupg/errors.h"
-#include "pgp/gnupg/gpgmedata.h"
 #include "pgp/gnupg/gpgmehandles.h"
 #include "pgp/gnupg/home.h"
 #include "pgp/gnupg/keys.h"
 #include "pgp/gnupg/listingcache.h"
 #include "pgp/gnupg/session.h"
 #include "pgp/rules/listing.h"
-#include "pgp/rules/reasons.h"
 #include "pgp/terminal/console.h"
-#include "pgp/terminal/terminaltext.h"
 #include "platform/paths/cp1252.h"
 
 #include <gpgme++/data.h>
