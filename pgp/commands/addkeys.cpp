@@ -5,6 +5,7 @@
 #include "pgp/files/beside.h"
 #include "pgp/files/keyring.h"
 #include "pgp/gnupg/errors.h"
+#include "pgp/gnupg/fallbackkeyring.h"
 #include "pgp/gnupg/gpgmehandles.h"
 #include "pgp/gnupg/home.h"
 #include "pgp/gnupg/keys.h"
@@ -93,6 +94,9 @@ int addKeys(const Options &o)
                             .arg(terminalSafe(o.source), failure));
         return fail(QStringLiteral("nenhuma chave encontrada em %1").arg(terminalSafe(o.source)));
     }
+    // Keys gpg took into a keyring of its own are not the office's: nothing is shown as added.
+    if (fallbackKeyringsUsed())
+        return fail(fallbackKeyringReason());
 
     bool certified = true;
     for (const GpgME::Import &imp : result.imports()) {

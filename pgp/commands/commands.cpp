@@ -1,6 +1,8 @@
 #include "pgp/commands/commands.h"
 
 #include "pgp/commands/table.h"
+#include "pgp/gnupg/fallbackkeyring.h"
+#include "pgp/gnupg/session.h"
 #include "pgp/rules/localtime.h"
 #include "pgp/rules/options.h"
 #include "pgp/terminal/console.h"
@@ -41,7 +43,10 @@ int run(const QStringList &args)
     const bool interactive = c && c->interactive;
     if (interactive)
         console::beginQuietRun();
-    const int status = dispatch(c, o);
+    int status = dispatch(c, o);
+    // Said last, as the cause under whatever the command made of the wrong keyring.
+    if (fallbackKeyringsUsed())
+        status = fail(fallbackKeyringReason());
     console::endLine();
     if (interactive) {
         console::holdWindow();

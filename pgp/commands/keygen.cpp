@@ -3,6 +3,7 @@
 #include "pgp/commands/handlers.h"
 #include "pgp/files/keyring.h"
 #include "pgp/gnupg/errors.h"
+#include "pgp/gnupg/fallbackkeyring.h"
 #include "pgp/gnupg/keys.h"
 #include "pgp/gnupg/session.h"
 #include "pgp/rules/listing.h"
@@ -135,6 +136,8 @@ int generateKey(const Options &o)
     if (err || key.isNull() || key.numSubkeys() < 2)
         return fail(QStringLiteral("o par de chaves não ficou no chaveiro: %1")
                         .arg(err ? why(err) : why(GpgME::Error(gpg_error(GPG_ERR_NOT_FOUND)))));
+    if (fallbackKeyringsUsed())
+        return fail(fallbackKeyringReason());
     say(QStringLiteral("Par de chaves gerado:"));
     showKey(key, false);
     say(fingerprintText(key.primaryFingerprint()));

@@ -3,6 +3,7 @@
 
 #include "pgp/files/beside.h"
 #include "pgp/gnupg/errors.h"
+#include "pgp/gnupg/fallbackkeyring.h"
 #include "pgp/gnupg/gpgmehandles.h"
 #include "pgp/gnupg/home.h"
 #include "pgp/gnupg/keys.h"
@@ -84,6 +85,9 @@ int listKeysCommand(const Options &o, bool secret)
     std::vector<GpgME::Key> keys = listKeys(*s.ctx, secret ? KeySet::Secret : KeySet::Public, &error);
     if (!error.isEmpty())
         return fail(error);
+    // Neither shown nor kept: the keys of a keyring that is not the office's.
+    if (fallbackKeyringsUsed())
+        return fail(fallbackKeyringReason());
     QList<ListedKey> listed;
     for (const GpgME::Key &key : keys) {
         ListedKey l = toListed(key);

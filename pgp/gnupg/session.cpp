@@ -2,6 +2,7 @@
 
 #include "pgp/files/keyring.h"
 #include "pgp/gnupg/context.h"
+#include "pgp/gnupg/fallbackkeyring.h"
 #include "pgp/gnupg/home.h"
 #include "pgp/gnupg/keys.h"
 #include "pgp/rules/listing.h"
@@ -29,6 +30,8 @@ bool Session::open(QString *error, bool mayAskForPassphrase, bool withContext)
     if (!h)
         return false;
     home = *h;
+    if (!readConfigAndNoteFallbacks(home, error))
+        return false;
     if (!checkKeyring(publicKeyring(), terminalSafe(shownPath(publicKeyring())), error))
         return false;
     keyrings.remember(home);

@@ -7,8 +7,10 @@
 #include "tests/support/tempprefix.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -41,6 +43,8 @@ private Q_SLOTS:
     void additionRingNotWritten();
     void generationRingNotWritten();
     void listingNotWritten();
+    void configNotRead_data();
+    void configNotRead();
 
 private:
     // pgp under strace: straceArgs before "--", the command's arguments after it.
@@ -188,6 +192,74 @@ void TestPgpFaults::listingNotWritten()
     const Run r = traced({u"-e"_s, u"inject=write:error=ENOSPC:when=1"_s}, {u"-kv"_s}, {}, listing);
     QVERIFY2(r.code != 0, qPrintable(r.err));
     QVERIFY2(r.err.contains(u"espaço"), qPrintable(r.err));
+}
+
+void TestPgpFaults::configNotRead_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<bool>("gpgOnly");
+    QTest::addColumn<QString>("said");
+    const QStringList add{u"-ka"_s, u"C:\\caio.asc"_s};
+    const QStringList gen{u"-kg"_s, u"1"_s};
+    const QByteArray dora = "Dora Lima\ndora@x.com.br\nsenha da Dora\nsenha da Dora\n";
+    // gpg passes over a gpg.conf it cannot open and works on a keybox of its own.
+    const QString missed = u"o GnuPG não conseguiu ler"_s;
+    QTest::newRow("listing, gpg misses it") << QStringList{u"-kv"_s} << QByteArray() << true << missed;
+    QTest::newRow("addition, gpg misses it") << add << QByteArray("n\n") << true << missed;
+    QTest::newRow("generation, gpg misses it") << gen << dora << true << missed;
+    // pgp reads it first, and says why it could not.
+    const QString unread = u"não foi possível ler"_s;
+    QTest::newRow("listing, unreadable") << QStringList{u"-kv"_s} << QByteArray() << false << unread;
+    QTest::newRow("addition, unreadable") << add << QByteArray("n\n") << false << unread;
+    QTest::newRow("generation, unreadable") << gen << dora << false << unread;
+}
+
+// The home's gpg.conf, which points gpg at pubring.pgp, cannot be opened: nothing is listed,
+// added or made as if it were the office's keyring, and gpg's own keybox does not stay.
+void TestPgpFaults::configNotRead()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, input);
+    QFETCH(bool, gpgOnly);
+    QFETCH(QString, said);
+    QVERIFY(tavtest::writeFile(m_prefix->driveC() + u"/caio.asc"_s, m_caio));
+    const QString conf = m_home.path() + u"/gpg.conf"_s;
+    const QStringList inject{
+        u"-f"_s, u"-qq"_s, u"-o"_s,           u"/dev/null"_s, u"-P"_s,
+        conf,    u"-e"_s,  u"trace=openat"_s, u"-e"_s,        u"inject=openat:error=EACCES"_s};
+    Run r;
+    if (gpgOnly) {
+        // GPGME starts the gpg it finds on PATH: this one opens gpg.conf in vain.
+        QTemporaryDir bin;
+        QVERIFY(bin.isValid());
+        const QString real = QStandardPaths::findExecutable(u"gpg"_s);
+        QString wrapper = u"#!/bin/sh\nexec strace"_s;
+        for (const QString &a : inject)
+            wrapper += u" '"_s + a + u"'"_s;
+        wrapper += u" -- '"_s + real + u"' \"$@\"\n"_s;
+        QVERIFY(tavtest::writeFile(bin.path() + u"/gpg"_s, wrapper.toUtf8()));
+        QVERIFY(QFile::setPermissions(bin.path() + u"/gpg"_s, QFile::ReadOwner | QFile::ExeOwner));
+        QProcessEnvironment extra;
+        extra.insert(u"PATH"_s, bin.path() + u":"_s + qEnvironmentVariable("PATH"));
+        const tavtest::ProcessRun run = tavtest::runPgp(
+            tavtest::pgpEnvironment(m_home.path(), m_prefix->root(), extra), args, input, m_prefix->root());
+        r.code = run.code;
+        r.err = QString::fromUtf8(run.err + run.out);
+    } else {
+        r = traced(inject.mid(4), args, input);
+    }
+    QVERIFY2(r.code != 0, qPrintable(r.err));
+    QVERIFY2(r.err.contains(said), qPrintable(r.err));
+    QVERIFY2(!r.err.contains(u"Par de chaves gerado"), qPrintable(r.err));
+    QVERIFY2(!r.err.contains(u"0 matching keys"), qPrintable(r.err));
+    QVERIFY(!QFileInfo::exists(m_home.path() + u"/pubring.kbx"_s));
+    QCOMPARE(tavtest::readFile(m_home.path() + u"/pubring.pgp"_s), m_pristine);
+    // The next listing, with gpg.conf read, shows the office's keyring and not a kept empty one.
+    const tavtest::ProcessRun listed = tavtest::runPgp(
+        tavtest::pgpEnvironment(m_home.path(), m_prefix->root()), {u"-kv"_s}, {}, m_prefix->root());
+    QCOMPARE(listed.code, 0);
+    QVERIFY2(listed.out.contains("Ana Souza"), listed.out.constData());
 }
 
 QTEST_GUILESS_MAIN(TestPgpFaults)
