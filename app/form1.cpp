@@ -27,22 +27,6 @@ win::CommandButton *button(const char *name, const QString &caption, QWidget *pa
     return b;
 }
 
-// The teal and cyan are the window's own: its controls keep the colours of their kind, as
-// on the classic form, instead of inheriting them through the palette.
-void keepOwnColours(QWidget *control)
-{
-    QPalette own = QApplication::palette(control);
-    for (int g = 0; g < QPalette::NColorGroups; ++g) {
-        for (int r = 0; r < QPalette::NColorRoles; ++r) {
-            const auto group = QPalette::ColorGroup(g);
-            const auto role = QPalette::ColorRole(r);
-            if (role != QPalette::NoRole)
-                own.setColor(group, role, own.color(group, role)); // set, so never inherited
-        }
-    }
-    control->setPalette(own);
-}
-
 // The keyboard order of the layout, Drive1 first; the labels take no focus.
 const char *const FocusOrder[] = {"Drive1",    "Dir1",     "File1",    "Command1", "Command2",  "Command3",
                                   "Command4",  "List1",    "Command5", "Command6", "Command10", "Command12",
@@ -99,14 +83,13 @@ void Form1::createControls()
     m_encryption = std::make_unique<FileEncryption>(*m_controls);
     connectEncryptionControls(*m_controls, *m_keys, *m_encryption);
 
-    for (QWidget *control : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-        keepOwnColours(control);
+    // The teal and cyan are the window's own: its controls keep the colours of their kind.
+    win::keepControlsOwnColours(this);
     styleTitleLabel(Label1);
     // The controls made at their first use take their colours and their place in the
     // keyboard order then.
     m_controls->whenHiddenMade([this](const MainMenuControls &c) {
-        for (QWidget *control : c.hiddenAtStart())
-            keepOwnColours(control);
+        win::keepControlsOwnColours(this);
         styleTitleLabel(c.Label2);
         applyTabOrder();
     });
@@ -151,24 +134,20 @@ void Form1::setFocusOrder()
 
 void Form1::connectHelpTopics()
 {
-    static const struct
-    {
-        const char *control;
-        const char *key;
-    } topics[] = {
-        {"Command4", "*verchaves*"},       {"Command5", "*chaveassinar*"}, {"Command6", "*verdestino*"},
-        {"Command12", "*decriptografar*"}, {"Command13", "*supervisor*"},  {"Command8", "*verarquivos*"},
-        {"Command1", "*selecrip*"},        {"Command3", "*criptografa*"},  {"Command7", "*enviar*"},
-        {"Command11", "*lihelp*"},
-    };
-    for (const auto &topic : topics) {
-        auto *b =
-            findChild<win::CommandButton *>(QString::fromLatin1(topic.control), Qt::FindDirectChildrenOnly);
-        if (!b)
-            continue;
-        const QString key = QString::fromLatin1(topic.key);
-        connect(b, &win::CommandButton::mouseMoved, this, [this, key] { helponline(key); });
-    }
+    win::connectHelpTopics(this,
+                           {
+                               {"Command4", "*verchaves*"},
+                               {"Command5", "*chaveassinar*"},
+                               {"Command6", "*verdestino*"},
+                               {"Command12", "*decriptografar*"},
+                               {"Command13", "*supervisor*"},
+                               {"Command8", "*verarquivos*"},
+                               {"Command1", "*selecrip*"},
+                               {"Command3", "*criptografa*"},
+                               {"Command7", "*enviar*"},
+                               {"Command11", "*lihelp*"},
+                           },
+                           [this](const QString &key) { helponline(key); });
 }
 
 void Form1::Load()

@@ -129,7 +129,8 @@ DecryptionOutcome findPlainFile(Decryption &d)
     // B.* is one pattern: a ';' of the name would split it into a list that finds nothing.
     // It stands for itself as '?' (the work folder holds only the tool's output by now).
     const QString pattern = QString(base).replace(u';', u'?') + QStringLiteral(".*");
-    QStringList found = win::fs::search(paths::WorkPrefix + pattern, anything);
+    win::Status read;
+    QStringList found = win::fs::search(paths::WorkPrefix + pattern, anything, &read);
     // A tool's temporary file is never the plain file, even one that could not be removed.
     found.removeIf([](const QString &name) { return win::isToolTemporaryName(name); });
     if (found.isEmpty()) {
@@ -137,12 +138,15 @@ DecryptionOutcome findPlainFile(Decryption &d)
         // .pgp file's own name (carta.pgp renamed outro.pgp). Emptied before the run and rid
         // of the copy, the work folder now holds only what the tool wrote: a lone file there
         // is the plain file.
-        QStringList all =
-            win::fs::search(paths::WorkAllFiles, {.files = true, .folders = true, .includeHidden = true});
+        QStringList all = win::fs::search(paths::WorkAllFiles,
+                                          {.files = true, .folders = true, .includeHidden = true}, &read);
         all.removeIf([](const QString &name) { return win::isToolTemporaryName(name); });
         if (all.size() == 1 && win::fs::exists(paths::WorkPrefix + all.first(), win::fs::Kind::File))
             found = all;
     }
+    // A folder not read is not a folder without a plain file: the key is not to blame.
+    if (!read)
+        return stop(DecryptionStep::WorkFolderNotRead, read.error);
     d.plainName = found.isEmpty() ? QString() : trimSpaces(found.first());
     return stop(d.plainName.isEmpty() ? DecryptionStep::NothingDecrypted : DecryptionStep::Decrypted);
 }

@@ -25,10 +25,11 @@ enum class DecryptionStep
     WorkFolderNotEmptied, // error: why
     NotCopiedIn,          // error: why
     WorkFolderNotEntered,
-    ToolRan,          // the tool has run in the work folder (or could not start)
-    CopyNotRemoved,   // error: why
-    NothingDecrypted, // the tool left no plain file: a key problem, or the user gave up
-    Decrypted,        // the plain file is in the work folder, under plainName
+    ToolRan,           // the tool has run in the work folder (or could not start)
+    CopyNotRemoved,    // error: why
+    WorkFolderNotRead, // error: why; what the tool left there could not be looked for
+    NothingDecrypted,  // the tool left no plain file: a key problem, or the user gave up
+    Decrypted,         // the plain file is in the work folder, under plainName
 };
 
 struct DecryptionOutcome

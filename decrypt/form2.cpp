@@ -1,9 +1,9 @@
 #include "decrypt/form2.h"
 
 #include "decrypt/decryption.h"
-#include "platform/paths/drives.h"
 #include "platform/paths/names.h"
 #include "platform/paths/winfs.h"
+#include "platform/widgets/browsepanel.h"
 #include "platform/widgets/messages.h"
 #include "state/appstate.h"
 #include "state/fixedpaths.h"
@@ -38,12 +38,12 @@ Form2::Form2(QWidget *parent) : QWidget(parent, Qt::Window)
     Label1 = new win::Label(QStringLiteral("Label1"), QStringLiteral("     DECRIPTOGRAFA"), this,
                             win::Border::Single, Qt::AlignLeft);
     win::setTwipsGeometry(Label1, 1320, 240, 1935, 255);
-    win::setForeColor(Label1, QColor(0, 0, 255));
+    win::setForeColor(Label1, win::Blue);
 
     Label2 = new win::Label(QStringLiteral("Label2"), QStringLiteral("    Informe outro NOME "), this,
                             win::Border::None, Qt::AlignLeft);
     win::setTwipsGeometry(Label2, 1320, 720, 1692, 252);
-    win::setForeColor(Label2, QColor(0, 0, 192));
+    win::setForeColor(Label2, win::DarkBlue);
 
     Text1 = new win::TextBox(QStringLiteral("Text1"), this);
     win::setTwipsGeometry(Text1, 1440, 1200, 1452, 288);
@@ -74,10 +74,12 @@ Form2::Form2(QWidget *parent) : QWidget(parent, Qt::Window)
 
     connect(Command1, &QPushButton::clicked, this, &Form2::Command1Click);
     connect(Command2, &QPushButton::clicked, this, &Form2::Command2Click);
-    connect(Dir1, &win::DirList::change, this, &Form2::Dir1Change);
-    connect(Dir1, &win::DirList::click, this, &Form2::Dir1Click);
-    connect(Drive1, &win::DriveList::change, this, &Form2::Drive1Change);
-    connect(File1, &win::FileList::dblClick, this, &Form2::File1DblClick);
+    new win::BrowsePanel(
+        Drive1, Dir1, File1,
+        {.pattern = [] { return kPattern; },
+         .rereadOnClick = true,
+         .unreadableDrive = [](const QString &drive) { tell(QStringLiteral("Erro lendo  ") + drive); },
+         .fileChosen = [this] { File1DblClick(); }});
 
     Load();
 }
@@ -104,25 +106,6 @@ void Form2::Command1Click()
     hide();
 }
 
-void Form2::Dir1Change()
-{
-    File1->setPath(Dir1->path());
-    Drive1->setDrive(win::driveOf(Dir1->path()));
-}
-
-void Form2::Dir1Click()
-{
-    File1->refresh();
-}
-
-void Form2::Drive1Change()
-{
-    if (Dir1->setPath(QString(Drive1->drive()) + u':'))
-        return;
-    tell(QStringLiteral("Erro lendo  ") + Drive1->driveText());
-    Drive1->setDrive(win::driveOf(Dir1->path()));
-}
-
 void Form2::File1DblClick()
 {
     Decryption d;
@@ -137,7 +120,7 @@ void Form2::File1DblClick()
 
     tell(kWillCheck);
     const DecryptionOutcome found = findPlainFile(d);
-    if (found.step == DecryptionStep::CopyNotRemoved) {
+    if (found.step == DecryptionStep::CopyNotRemoved || found.step == DecryptionStep::WorkFolderNotRead) {
         report(found, d);
         return;
     }
@@ -201,6 +184,10 @@ void Form2::report(const DecryptionOutcome &outcome, const Decryption &d)
     case DecryptionStep::CopyNotRemoved:
         tell(QStringLiteral("Não foi possível apagar a cópia %1 (%2). Nada foi copiado.")
                  .arg(d.workCopy, outcome.error));
+        return;
+    case DecryptionStep::WorkFolderNotRead:
+        tell(QStringLiteral("Não foi possível ler a pasta de trabalho %1 (%2). Nada foi copiado.")
+                 .arg(paths::WorkFolder, outcome.error));
         return;
     case DecryptionStep::NothingDecrypted:
         tell(kKeyProblem);

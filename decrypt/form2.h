@@ -26,9 +26,8 @@ public:
     void Load();
     void Command1Click(); // "Fecha"
     void Command2Click(); // "Confirma"
-    void Dir1Change();
-    void Dir1Click();
-    void Drive1Change();
+    // Dir1, Drive1 and File1 are a browsing panel (platform/widgets/browsepanel.h) on "*.pgp"
+    // files: a drive that cannot be read is told as "Erro lendo  " and the drive's text.
     void File1DblClick(); // the decryption of the chosen file
 
     // Where the running decryption copies its plain file: PlainFolder as it was when the

@@ -68,7 +68,7 @@ void EncryptionControls::makeHidden()
     c.Label2 = new win::Label(QStringLiteral("Label2"), QStringLiteral("Selecione para Criptografar"), form1,
                               win::Border::Single, Qt::AlignHCenter);
     win::setTwipsGeometry(c.Label2, 4080, 840, 2292, 252);
-    win::setForeColor(c.Label2, QColor(0, 0, 255));
+    win::setForeColor(c.Label2, win::Blue);
     c.Label2->hide();
     win::labelFor(c.Label2, c.File1);
 
@@ -102,12 +102,7 @@ void connectEncryptionControls(EncryptionControls &controls, MainKeySelection &k
                          [&encryption] { encryption.Command2Click(); });
         QObject::connect(c.List1, &win::ListBox::dblClick, c.List1,
                          [&keys](const QString &entry) { keys.List1DblClick(entry); });
-        QObject::connect(c.File1, &win::FileList::dblClick, c.File1,
-                         [&encryption] { encryption.File1DblClick(); });
-        QObject::connect(c.Dir1, &win::DirList::change, c.Dir1, [&encryption] { encryption.Dir1Change(); });
-        QObject::connect(c.Dir1, &win::DirList::click, c.Dir1, [&encryption] { encryption.Dir1Click(); });
-        QObject::connect(c.Drive1, &win::DriveList::change, c.Drive1,
-                         [&encryption] { encryption.Drive1Change(); });
+        encryption.wirePanel(c);
     });
 }
 

@@ -32,9 +32,6 @@ struct MainMenuControls
     win::DirList *Dir1 = nullptr;
     win::DriveList *Drive1 = nullptr;
     win::Label *Label2 = nullptr;
-
-    // The controls hidden at start, in the order they are made.
-    QList<QWidget *> hiddenAtStart() const { return {Command2, File1, Dir1, Drive1, Label2, List1}; }
 };
 
 // The controls on Form1, with their object names, captions, places, colours and start

@@ -55,7 +55,7 @@ Form5::Form5(QWidget *parent) : QWidget(parent, Qt::Window)
 
     Command1 = new win::CommandButton(QStringLiteral("Command1"), QStringLiteral("Licença de uso"), this);
     win::setTwipsGeometry(Command1, 120, 0, 1452, 252);
-    win::setBackColor(Command1, QColor(255, 255, 192));
+    win::setBackColor(Command1, win::LightYellow);
     Label1 =
         new win::Label(QStringLiteral("Label1"),
                        QStringLiteral("Passe o CURSOR/MOUSE em cima do objeto para obter o HELP."), this);

@@ -1,17 +1,12 @@
 #include "keys/form3.h"
 
-#include "platform/paths/drives.h"
-#include "platform/paths/winfs.h"
-#include "platform/widgets/controls.h"
+#include "keys/keyexport.h"
+#include "platform/widgets/browsepanel.h"
 #include "platform/widgets/messages.h"
 #include "state/appstate.h"
 #include "state/fixedpaths.h"
-#include "state/mainkeyfiles.h"
 #include "tool/keylisting.h"
 #include "tool/startprocess.h"
-
-#include <QApplication>
-#include <QScopedValueRollback>
 
 namespace tav {
 
@@ -28,11 +23,6 @@ Form3::Form3(QWidget *parent) : QWidget(parent, Qt::Window)
     setAttribute(Qt::WA_DeleteOnClose);
     win::setTwipsGeometry(this, 3168, 828, 5616, 5004);
     win::setBackColor(this, win::DarkYellow);
-    // Only the form is yellow: its buttons and lists keep their own colours.
-    QPalette own = palette();
-    for (const auto role : {QPalette::Base, QPalette::Button})
-        own.setColor(role, QApplication::palette().color(role));
-    setPalette(own);
 
     Label1 = new win::Label(QStringLiteral("Label1"), QStringLiteral("MANUTENÇÃO DE SENHAS"), this,
                             win::Border::Single, Qt::AlignHCenter);
@@ -83,6 +73,9 @@ Form3::Form3(QWidget *parent) : QWidget(parent, Qt::Window)
     List2->hide();
     List2->setAccessibleName(QStringLiteral("Chaves"));
 
+    // Only the form is yellow: its buttons and lists keep their own colours.
+    win::keepControlsOwnColours(this);
+
     QWidget::setTabOrder(Command7, Command8);
     QWidget::setTabOrder(Command8, Command9);
     QWidget::setTabOrder(Command9, Command11);
@@ -102,19 +95,23 @@ Form3::Form3(QWidget *parent) : QWidget(parent, Qt::Window)
     connect(Command9, &QPushButton::clicked, this, &Form3::Command9Click);
     connect(Command11, &QPushButton::clicked, this, &Form3::Command11Click);
     connect(Command1, &QPushButton::clicked, this, &Form3::Command1Click);
-    connect(Dir1, &win::DirList::change, this, &Form3::Dir1Change);
-    connect(Drive1, &win::DriveList::change, this, &Form3::Drive1Change);
-    connect(File1, &win::FileList::dblClick, this, &Form3::File1DblClick);
+    // The key copies of the folder shown; Drive1 does not follow Dir1, and a drive that cannot
+    // be read sets Drive1 back silently.
+    m_panel = new win::BrowsePanel(Drive1, Dir1, File1,
+                                   {.pattern = [] { return AscPattern; },
+                                    .driveFollowsFolder = false,
+                                    .fileChosen = [this] { File1DblClick(); }});
     connect(List2, &win::ListBox::dblClick, this, &Form3::List2DblClick);
 
-    const auto help = [this](win::CommandButton *button, const QString &key) {
-        connect(button, &win::CommandButton::mouseMoved, this, [this, key] { Q_EMIT helpRequested(key); });
-    };
-    help(Command7, QStringLiteral("*criachave*"));
-    help(Command8, QStringLiteral("*copiachave*"));
-    help(Command9, QStringLiteral("*addchave*"));
-    help(Command11, QStringLiteral("*delchave*"));
-    help(Command3, QStringLiteral("*confirmacopia*"));
+    win::connectHelpTopics(this,
+                           {
+                               {"Command7", "*criachave*"},
+                               {"Command8", "*copiachave*"},
+                               {"Command9", "*addchave*"},
+                               {"Command11", "*delchave*"},
+                               {"Command3", "*confirmacopia*"},
+                           },
+                           [this](const QString &key) { Q_EMIT helpRequested(key); });
 
     Load();
 }
@@ -122,11 +119,10 @@ Form3::Form3(QWidget *parent) : QWidget(parent, Qt::Window)
 void Form3::Load()
 {
     Command3->hide();
-    // The directory list may already stand in the key-copy folder, in which case moving it
-    // raises no Change; the key-file list must still look there, for key copies only.
-    Dir1->setPath(app().KeyCopyFolder);
-    if (File1->path() != Dir1->path() || File1->pattern() != AscPattern)
-        Dir1Change();
+    // The key-file list looks in the folder shown, for key copies only, also when the folder
+    // cannot be shown and Dir1 stays where it started.
+    if (!m_panel->openFolder(app().KeyCopyFolder))
+        m_panel->showFolder();
 }
 
 void Form3::hidePanel()
@@ -193,12 +189,10 @@ void Form3::Command2Click()
     File1->hide();
     Label2->hide();
 
-    const QString folder = Dir1->path();
-    SetPathSeparator(folder);
-    const QString signKey = SignKeyId();
-    if (signKey.isEmpty()) {
-        // An export with an empty user ID would hand the tool a meaningless request: say what
-        // is missing before anything is touched.
+    KeyExport x;
+    const KeyExportOutcome prepared = prepareKeyExport(x, Dir1->path(), name);
+    if (prepared.step == KeyExportStep::NoSigningKey) {
+        // Said before anything is touched.
         win::msgBox(QStringLiteral("Nenhuma chave de assinar foi escolhida (") + paths::SignKeyFile +
                         QStringLiteral(" não existe ou está vazio). Escolha a chave de assinar no menu "
                                        "principal e copie de novo."),
@@ -206,20 +200,17 @@ void Form3::Command2Click()
         hidePanel();
         return;
     }
-
-    const QString base = folder + app().PathSep + name;
-    const QString copy = base + QStringLiteral(".asc");
-    if (win::fs::exists(copy, win::fs::Kind::File)) {
+    if (prepared.step == KeyExportStep::CopyExists) {
         const int answer =
-            win::msgBox(QStringLiteral("Já existe a cópia ") + copy + QStringLiteral(" SOBREPÕE ? "),
+            win::msgBox(QStringLiteral("Já existe a cópia ") + x.copy + QStringLiteral(" SOBREPÕE ? "),
                         PlainYesNoStyle, QStringLiteral("Já existe arquivo. SOBREPÕE?"));
         if (answer != win::IdYes) {
             hidePanel();
             return;
         }
-        if (const win::Status removed = win::fs::remove(copy); !removed) {
-            // Exporting over a copy we could not delete would leave the old copy looking new.
-            win::msgBox(QStringLiteral("Não foi possível apagar a cópia ") + copy + QStringLiteral(" (") +
+        if (const KeyExportOutcome removed = removeOldCopy(x);
+            removed.step == KeyExportStep::CopyNotRemoved) {
+            win::msgBox(QStringLiteral("Não foi possível apagar a cópia ") + x.copy + QStringLiteral(" (") +
                             removed.error + QStringLiteral("). Nada foi copiado."),
                         OkStyle);
             hidePanel();
@@ -227,14 +218,13 @@ void Form3::Command2Click()
         }
     }
 
-    win::msgBox(QStringLiteral("Vou copiar a chave: ") + signKey + QStringLiteral(" criando o arquivo ") +
-                    copy,
+    win::msgBox(QStringLiteral("Vou copiar a chave: ") + x.signKey + QStringLiteral(" criando o arquivo ") +
+                    x.copy,
                 OkStyle);
-    const win::ProcessResult run = runTool(toolcall::exportKey(signKey, base, m_exportTimeoutMs));
-    // A tool ended for taking too long may have left a file behind that it never finished:
-    // no copy stood there before the run, so whatever is there now is that half copy.
-    if (run.timedOut) {
-        win::fs::remove(copy);
+    const KeyExportOutcome ran =
+        runKeyExport(x, m_exportTimeoutMs, [](const ToolCall &call) { return runTool(call); });
+    switch (ran.step) {
+    case KeyExportStep::TimedOut: {
         // Not that the key was missing: the tool was still at work, or waiting for an answer
         // nobody could give, when the wait ended.
         const int seconds = (m_exportTimeoutMs + 999) / 1000;
@@ -243,10 +233,14 @@ void Form3::Command2Click()
                         .arg(seconds)
                         .arg(seconds == 1 ? QString() : QStringLiteral("s")),
                     OkStyle);
-    } else if (win::fs::exists(copy, win::fs::Kind::File)) {
-        win::msgBox(QStringLiteral("Copia  ") + base + QStringLiteral(".asc  foi gerada"), OkStyle);
-    } else {
+        break;
+    }
+    case KeyExportStep::Made:
+        win::msgBox(QStringLiteral("Copia  ") + x.base + QStringLiteral(".asc  foi gerada"), OkStyle);
+        break;
+    default:
         win::msgBox(QStringLiteral("COPIA AINDA NAO FOI GERADA"), OkStyle);
+        break;
     }
     hidePanel();
 }
@@ -264,28 +258,12 @@ void Form3::Command9Click()
     }
     // Standing there already, Dir1 raises no Change, and File1 would show the folder as it
     // was when last read: a partner's copy saved there since would be missing.
-    Dir1Change();
+    m_panel->showFolder();
     hidePanel();
     File1->show();
     Dir1->show();
     Drive1->show();
     File1->setFocus();
-}
-
-void Form3::Dir1Change()
-{
-    File1->setPath(Dir1->path());
-    File1->setPattern(AscPattern);
-}
-
-void Form3::Drive1Change()
-{
-    // Setting the drive back raises Change again; that second call has nothing to do.
-    if (m_driveChanging)
-        return;
-    const QScopedValueRollback guard(m_driveChanging, true);
-    if (!Dir1->setPath(QString(Drive1->drive()) + u':'))
-        Drive1->setDrive(win::driveOf(Dir1->path()));
 }
 
 void Form3::File1DblClick()

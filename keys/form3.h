@@ -6,6 +6,7 @@
 #include <QWidget>
 
 namespace win {
+class BrowsePanel;
 class CommandButton;
 class DirList;
 class DriveList;
@@ -32,13 +33,11 @@ public:
 
     // The handlers, each callable as its event would call it.
     void Load();
-    void Command7Click(); // "Cria nova chave/senha"
-    void Command8Click(); // "Copia chave de Assinar": the name panel
-    void Command3Click(); // "Confirma Nome": the folder panel
-    void Command2Click(); // "Confirme cópia": the export
-    void Command9Click(); // "Adiciona Chave Destino": the key-file panel
-    void Dir1Change();
-    void Drive1Change();
+    void Command7Click();                     // "Cria nova chave/senha"
+    void Command8Click();                     // "Copia chave de Assinar": the name panel
+    void Command3Click();                     // "Confirma Nome": the folder panel
+    void Command2Click();                     // "Confirme cópia": the export
+    void Command9Click();                     // "Adiciona Chave Destino": the key-file panel
     void File1DblClick();                     // the key add
     void Command11Click();                    // "Remove chave ": the key list
     void List2DblClick(const QString &entry); // the key removal
@@ -67,8 +66,10 @@ private:
     win::CommandButton *Command2;
     win::ListBox *List2;
 
+    // Drive1, Dir1 and File1 (the key-file and folder panels).
+    win::BrowsePanel *m_panel;
+
     int m_exportTimeoutMs = DefaultExportTimeoutMs;
-    bool m_driveChanging = false;
 };
 
 } // namespace tav

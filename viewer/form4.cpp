@@ -3,7 +3,7 @@
 #include "platform/paths/drives.h"
 #include "platform/paths/names.h"
 #include "platform/paths/winfs.h"
-#include "platform/widgets/controls.h"
+#include "platform/widgets/browsepanel.h"
 #include "platform/widgets/messages.h"
 #include "state/appstate.h"
 #include "state/fixedpaths.h"
@@ -11,7 +11,6 @@
 
 #include <QFile>
 #include <QGuiApplication>
-#include <QScopedValueRollback>
 
 #include <sys/stat.h>
 
@@ -71,17 +70,13 @@ Form4::Form4(QWidget *parent) : QWidget(parent, Qt::Window)
     setWindowTitle(QStringLiteral("Ver / Deleta arquivo"));
     setAttribute(Qt::WA_DeleteOnClose);
     win::setTwipsGeometry(this, 5016, 1476, 4368, 3984);
-    // Only the window itself is green: the lists and buttons keep their usual colours.
-    QPalette green = palette();
-    green.setColor(QPalette::Window, QColor(0, 192, 0));
-    setPalette(green);
-    setAutoFillBackground(true);
+    win::setBackColor(this, win::Green);
 
     Label1 = new win::Label(QStringLiteral("Label1"), QStringLiteral("Visualização de Arquivos"), this,
                             win::Border::Single, Qt::AlignHCenter);
     win::setTwipsGeometry(Label1, 480, 120, 3492, 252);
     win::setBackColor(Label1, QGuiApplication::palette().color(QPalette::Button));
-    win::setForeColor(Label1, QColor(0, 0, 255));
+    win::setForeColor(Label1, win::Blue);
 
     Command1 = new win::CommandButton(QStringLiteral("Command1"), QStringLiteral("Criptografado"), this);
     win::setTwipsGeometry(Command1, 360, 600, 1212, 252);
@@ -111,6 +106,9 @@ Form4::Form4(QWidget *parent) : QWidget(parent, Qt::Window)
     Command5 = new win::CommandButton(QStringLiteral("Command5"), QStringLiteral("FECHA"), this);
     win::setTwipsGeometry(Command5, 2040, 3480, 2172, 252);
 
+    // Only the window itself is green: the lists and buttons keep their usual colours.
+    win::keepControlsOwnColours(this);
+
     for (win::CommandButton *hidden : {Command6, Command7, Command8})
         hidden->setVisible(false);
 
@@ -133,25 +131,24 @@ Form4::Form4(QWidget *parent) : QWidget(parent, Qt::Window)
     connect(Command8, &QPushButton::clicked, this, &Form4::Command8Click);
     connect(Command4, &QPushButton::clicked, this, &Form4::Command4Click);
     connect(Command5, &QPushButton::clicked, this, &Form4::Command5Click);
-    connect(Dir1, &win::DirList::change, this, &Form4::Dir1Change);
-    connect(Drive1, &win::DriveList::change, this, &Form4::Drive1Change);
-    connect(File1, &win::FileList::dblClick, this, &Form4::File1DblClick);
-    connect(Command1, &win::CommandButton::mouseMoved, this,
-            [this] { Q_EMIT helpRequested(QStringLiteral("*vcrip*")); });
-    connect(Command2, &win::CommandButton::mouseMoved, this,
-            [this] { Q_EMIT helpRequested(QStringLiteral("*vdecrip*")); });
-    connect(Command3, &win::CommandButton::mouseMoved, this,
-            [this] { Q_EMIT helpRequested(QStringLiteral("*vchave*")); });
+    // The files of the kind shown, in every folder and on every drive.
+    m_panel = new win::BrowsePanel(
+        Drive1, Dir1, File1,
+        {.pattern = [this] { return CurrentPattern; },
+         .unreadableDrive =
+             [](const QString &drive) { win::msgBox(QStringLiteral("Erro lendo unidade   ") + drive); },
+         .fileChosen = [this] { File1DblClick(); }});
+    win::connectHelpTopics(this,
+                           {{"Command1", "*vcrip*"}, {"Command2", "*vdecrip*"}, {"Command3", "*vchave*"}},
+                           [this](const QString &key) { Q_EMIT helpRequested(key); });
 
     Load();
 }
 
 void Form4::Load()
 {
-    File1->setPath(Dir1->path());
-    File1->setPattern(viewer::CryptFilePattern);
     CurrentPattern = viewer::CryptFilePattern;
-    followDirDrive();
+    m_panel->showFolder();
 }
 
 void Form4::openFromMenu()
@@ -236,34 +233,6 @@ void Form4::makeDefault(Kind kind)
         return;
     }
     app().*info(kind).folder = xpath + u'\\';
-}
-
-void Form4::Dir1Change()
-{
-    File1->setPath(Dir1->path());
-    File1->setPattern(CurrentPattern);
-    followDirDrive();
-}
-
-void Form4::followDirDrive()
-{
-    const QChar drive = win::driveOf(Dir1->path());
-    if (drive.isNull())
-        return;
-    const QScopedValueRollback guard(m_followingDir, true);
-    Drive1->setDrive(drive);
-}
-
-void Form4::Drive1Change()
-{
-    // The directory list already stands on a folder of this drive; moving it to the drive
-    // alone could pull it away from the folder it was just given.
-    if (m_followingDir)
-        return;
-    if (Dir1->setPath(QString(Drive1->drive()) + u':'))
-        return;
-    win::msgBox(QStringLiteral("Erro lendo unidade   ") + Drive1->driveText());
-    followDirDrive();
 }
 
 void Form4::File1DblClick()

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 namespace win {
+class BrowsePanel;
 class CommandButton;
 class DirList;
 class DriveList;
@@ -48,8 +49,6 @@ public:
     void Command6Click();
     void Command7Click();
     void Command8Click();
-    void Dir1Change();
-    void Drive1Change();
     void File1DblClick();
     void Command4Click(); // "DELETA"
     void Command5Click(); // "FECHA"
@@ -67,7 +66,6 @@ private:
     void chooseKind(Kind kind);
     void makeDefault(Kind kind);
     bool moveDirTo(const QString &folder);
-    void followDirDrive();
 
     win::Label *Label1;
     win::CommandButton *Command1, *Command2, *Command3;
@@ -76,10 +74,8 @@ private:
     win::DirList *Dir1;
     win::DriveList *Drive1;
     win::CommandButton *Command4, *Command5;
-
-    // Set while the drive list is being brought into line with the directory list: the
-    // directory list already stands where it must, so Drive1 Change must not move it.
-    bool m_followingDir = false;
+    // Drive1, Dir1 and File1: Dir1 Change gives File1 CurrentPattern.
+    win::BrowsePanel *m_panel;
 };
 
 } // namespace tav

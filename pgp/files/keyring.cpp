@@ -168,6 +168,25 @@ bool restoreKeyringBackup(const QString &hostPath)
            ::rename(backup.constData(), ring.constData()) == 0;
 }
 
+QString keyringReadFailure(QByteArrayView diagnostics)
+{
+    bool failed = false;
+    for (const QByteArray &line : diagnostics.toByteArray().split('\n')) {
+        const QByteArray text = line.trimmed();
+        // "can't open '...'" comes before the line that says why.
+        const bool opening = text.contains("can't open");
+        const bool reading = text.contains("keydb_search") || text.contains("read error") ||
+                             text.contains("keyblock resource");
+        if (!opening && !reading)
+            continue;
+        failed = true;
+        const qsizetype cut = text.lastIndexOf(": ");
+        if (reading && cut >= 0)
+            return systemTextInPortuguese(text.mid(cut + 2));
+    }
+    return failed ? QStringLiteral("o GnuPG não conseguiu ler o chaveiro") : QString();
+}
+
 QString keyringWriteFailure(QByteArrayView diagnostics)
 {
     const QList<QByteArray> lines = diagnostics.toByteArray().split('\n');

@@ -25,6 +25,11 @@ bool checkKeyring(const QString &hostPath, const QString &shown, QString *error)
 // as a file without keys; a removal reports success.
 QString keyringWriteFailure(QByteArrayView diagnostics);
 
+// Why GnuPG could not read the keyring, from its diagnostics: the reason it gave, or empty when
+// it reported no such failure. gpg lists what it read and no more, and a listing it could not
+// read at all reads as an empty keyring: only its stderr tells.
+QString keyringReadFailure(QByteArrayView diagnostics);
+
 // A system error as GnuPG words it ("No space left on device"), in Portuguese when it is one
 // a clerk meets; otherwise as it is.
 QString systemTextInPortuguese(const QByteArray &text);

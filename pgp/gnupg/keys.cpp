@@ -1,8 +1,10 @@
 #include "pgp/gnupg/keys.h"
 
+#include "pgp/files/keyring.h"
 #include "pgp/gnupg/errors.h"
 #include "pgp/terminal/terminaltext.h"
 
+#include <gpgme++/data.h>
 #include <gpgme++/keylistresult.h>
 #include <gpgme.h>
 
@@ -23,6 +25,8 @@ std::vector<GpgME::Key> listKeys(GpgME::Context &ctx, KeySet set, QString *error
     for (const QByteArray &pattern : std::as_const(utf8Patterns))
         patternList.push_back(pattern.constData());
     patternList.push_back(nullptr);
+    // gpg lists what it could read and says only on its stderr that it could not read the rest.
+    ctx.setFlag("diagnostics", "1");
     GpgME::Error err = patterns.isEmpty()
                            ? ctx.startKeyListing(static_cast<const char *>(nullptr), set == KeySet::Secret)
                            : ctx.startKeyListing(patternList.data(), set == KeySet::Secret);
@@ -37,6 +41,14 @@ std::vector<GpgME::Key> listKeys(GpgME::Context &ctx, KeySet set, QString *error
         err = result.error();
     if (err) {
         *error = QStringLiteral("não foi possível ler as chaves: %1").arg(reason(err));
+        keys.clear();
+        return keys;
+    }
+    GpgME::Data diagnostics;
+    ctx.getAuditLog(diagnostics, GpgME::Context::DiagnosticAuditLog);
+    const QString unread = keyringReadFailure(QByteArray::fromStdString(diagnostics.toString()));
+    if (!unread.isEmpty()) {
+        *error = QStringLiteral("não foi possível ler as chaves: %1").arg(unread);
         keys.clear();
     }
     return keys;

@@ -79,10 +79,12 @@ struct SearchOptions
     bool folders = false;
     bool includeHidden = false;
 };
-QStringList search(const QString &winPattern, SearchOptions options = {});
+// A folder that cannot be read gives no names, and its reason in *status when asked.
+QStringList search(const QString &winPattern, SearchOptions options = {}, Status *status = nullptr);
 
 // The same on a host folder, for the file lists (pattern list as for PatternSet).
-QStringList listHostFolder(const QString &hostFolder, const QString &patterns, SearchOptions options = {});
+QStringList listHostFolder(const QString &hostFolder, const QString &patterns, SearchOptions options = {},
+                           Status *status = nullptr);
 
 // Copy a regular file, replacing the target; a FIFO or a device is refused unread. The bytes
 // go to a temporary file beside the target, copied in the kernel, and are renamed into place

@@ -9,6 +9,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -36,13 +37,17 @@ void splitPattern(const QString &winPattern, QString *folder, QString *pattern)
 
 } // namespace
 
-QStringList listHostFolder(const QString &hostFolder, const QString &patterns, SearchOptions options)
+QStringList listHostFolder(const QString &hostFolder, const QString &patterns, SearchOptions options,
+                           Status *status)
 {
     const PatternSet set(patterns);
     const QByteArray dirPath = enc(hostFolder);
     DIR *d = ::opendir(dirPath.constData());
-    if (!d)
+    if (!d) {
+        if (status)
+            *status = Status::fromErrno(errno);
         return {};
+    }
     const int dfd = ::dirfd(d);
     // Folders of many thousands of files are common: the name is matched before anything is
     // asked of the disk, the entry type comes from the directory itself when the file system
@@ -50,7 +55,15 @@ QStringList listHostFolder(const QString &hostFolder, const QString &patterns, S
     QByteArray full = dirPath + '/';
     const qsizetype base = full.size();
     QStringList found;
-    while (dirent *e = ::readdir(d)) {
+    int readError = 0;
+    for (;;) {
+        // readdir tells an error from the folder's end only by errno.
+        errno = 0;
+        const dirent *e = ::readdir(d);
+        if (!e) {
+            readError = errno;
+            break;
+        }
         const char *n = e->d_name;
         if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')))
             continue;
@@ -82,18 +95,21 @@ QStringList listHostFolder(const QString &hostFolder, const QString &patterns, S
         found.append(std::move(name));
     }
     ::closedir(d);
+    // What was read is still given: a file list shows what it could.
+    if (readError != 0 && status)
+        *status = Status::fromErrno(readError);
     sortNames(found);
     return found;
 }
 
-QStringList search(const QString &winPattern, SearchOptions options)
+QStringList search(const QString &winPattern, SearchOptions options, Status *status)
 {
     QString folder, pattern;
     splitPattern(winPattern, &folder, &pattern);
     const QString host = toHost(folder.isEmpty() ? Drives::currentFolder() : folder);
     if (host.isEmpty() || pattern.isEmpty())
         return {};
-    return listHostFolder(host, pattern, options);
+    return listHostFolder(host, pattern, options, status);
 }
 
 Status removeMatching(const QString &winPattern, int *count)

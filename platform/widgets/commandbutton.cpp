@@ -127,4 +127,18 @@ void CommandButton::paintEvent(QPaintEvent *)
         drawFocusMark(&painter, rect().adjusted(4, 4, -5, -5));
 }
 
+void connectHelpTopics(QWidget *window, std::initializer_list<HelpTopic> topics,
+                       const std::function<void(const QString &key)> &show)
+{
+    for (const HelpTopic &topic : topics) {
+        auto *button =
+            window->findChild<CommandButton *>(QString::fromLatin1(topic.button), Qt::FindDirectChildrenOnly);
+        Q_ASSERT_X(button, "connectHelpTopics", topic.button);
+        if (!button)
+            continue;
+        const QString key = QString::fromLatin1(topic.key);
+        QObject::connect(button, &CommandButton::mouseMoved, window, [show, key] { show(key); });
+    }
+}
+
 } // namespace win

@@ -33,26 +33,6 @@ void setTwipsGeometry(QWidget *widget, int left, int top, int width, int height)
         keepOnScreen(widget);
 }
 
-void setBackColor(QWidget *widget, const QColor &color)
-{
-    QPalette pal = widget->palette();
-    for (const auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
-        pal.setColor(role, color);
-    widget->setPalette(pal);
-    widget->setAutoFillBackground(true);
-}
-
-void setForeColor(QWidget *widget, const QColor &color)
-{
-    QPalette pal = widget->palette();
-    // The disabled group keeps its grey so that a disabled control still looks disabled.
-    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
-        pal.setColor(QPalette::Active, role, color);
-        pal.setColor(QPalette::Inactive, role, color);
-    }
-    widget->setPalette(pal);
-}
-
 namespace {
 // Where an entry keeps its name when the list shows another text for it.
 constexpr int kNameRole = Qt::UserRole + 16;

@@ -4,7 +4,6 @@
 // twips (1440 an inch). Each family of controls has its own source file beside this header.
 #pragma once
 
-#include <QColor>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,20 +11,17 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <functional>
+#include <initializer_list>
+
 #include "platform/paths/wildcard.h"
+#include "platform/widgets/colours.h"
 
 namespace win {
 
 // Twips to device-independent pixels for this screen (15 twips a pixel at 96 dpi).
 int twips(int value);
 void setTwipsGeometry(QWidget *widget, int left, int top, int width, int height);
-// The classic sixteen-colour palette's entries the windows are painted in.
-inline const QColor Teal(0, 128, 128);
-inline const QColor Cyan(0, 255, 255);
-inline const QColor Blue(0, 0, 255);
-inline const QColor DarkYellow(192, 192, 0);
-void setBackColor(QWidget *widget, const QColor &color);
-void setForeColor(QWidget *widget, const QColor &color);
 // Hides a window and shows it again: one already open comes to the front, with the focus.
 void bringToFront(QWidget *window);
 // Names a control for screen readers after the label that tells what it is for; the label
@@ -67,6 +63,18 @@ private:
     QString m_caption;
     QLabel *m_wrap = nullptr;
 };
+
+// A button of a window and the help topic its MouseMove shows.
+struct HelpTopic
+{
+    const char *button; // the button's object name, among the window's own controls
+    const char *key;    // "*criachave*"
+};
+
+// Wires the MouseMove of each named button on window to show(key). Every button named must
+// be there.
+void connectHelpTopics(QWidget *window, std::initializer_list<HelpTopic> topics,
+                       const std::function<void(const QString &key)> &show);
 
 enum class Border
 {

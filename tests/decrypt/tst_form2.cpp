@@ -159,6 +159,7 @@ private Q_SLOTS:
     void reopenAfterFecha();
     void closeByFrameDestroys();
     void unreadableDrive();
+    void unreadableDriveAfterDecryption();
 
     void confirmaRefusesBadName_data();
     void confirmaRefusesBadName();
@@ -619,6 +620,31 @@ void TestForm2::unreadableDrive()
     QCOMPARE(s.boxes.texts(), QStringList{u"Erro lendo  q: [naoexiste]"_s});
     QCOMPARE(s.drive1()->drive(), QChar(u'c'));
     QCOMPARE(s.dir1()->path(), u"C:\\CRIPTO"_s);
+    QVERIFY(s.boxes.unexpected().isEmpty());
+}
+
+// A decryption leaves drive C's own folder on the plain-files folder: a drive that cannot be
+// read afterwards must leave the lists on the folder they showed, not take them there.
+void TestForm2::unreadableDriveAfterDecryption()
+{
+    Scene s;
+    s.prefix.addDrive(u'q', s.prefix.root() + u"/naoexiste"_s);
+    toolWrites(u"carta.doc"_s);
+    s.open();
+    s.boxes.expectOk();
+    QVERIFY(s.doubleClick(u"carta.pgp"_s));
+    QCOMPARE(s.prefix.read(u"C:\\PLANO\\carta.doc"_s), kPlain);
+    s.boxes.clear();
+
+    s.boxes.expectOk();
+    s.drive1()->setDrive(u'q');
+
+    QCOMPARE(s.boxes.texts(), QStringList{u"Erro lendo  q: [naoexiste]"_s});
+    QCOMPARE(s.drive1()->drive(), QChar(u'c'));
+    QCOMPARE(s.dir1()->path(), u"C:\\CRIPTO"_s);
+    QCOMPARE(s.file1()->path(), u"C:\\CRIPTO"_s);
+    QCOMPARE(s.file1()->files(), QStringList{u"carta.pgp"_s});
+    QVERIFY(s.listing());
     QVERIFY(s.boxes.unexpected().isEmpty());
 }
 

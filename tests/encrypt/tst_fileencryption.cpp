@@ -5,6 +5,7 @@
 #include "platform/paths/drives.h"
 #include "state/appstate.h"
 #include "state/fixedpaths.h"
+#include "tests/support/decryptfirst.h"
 #include "tests/support/fakepgplog.h"
 
 #include <QDir>
@@ -105,6 +106,7 @@ private Q_SLOTS:
     void closeKeepsChoice();
     void dirChangeAndClick();
     void unreadableDriveReturnsSilently();
+    void unreadableDriveAfterDecryption();
     void nameTest_data();
     void nameTest();
     void staleFile_data();
@@ -234,6 +236,28 @@ void TestFileEncryption::unreadableDriveReturnsSilently()
 
     QCOMPARE(menu->c.Drive1->drive(), QChar(u'c'));
     QCOMPARE(menu->c.Dir1->path(), QStringLiteral("C:\\DADOS"));
+    QVERIFY(boxes->boxes().isEmpty());
+}
+
+// A decryption leaves drive C's own folder on the plain-files folder: a drive that cannot be
+// read afterwards leaves the panel on the folder it showed, not there.
+void TestFileEncryption::unreadableDriveAfterDecryption()
+{
+    standardSetup();
+    prefix->addDrive(u'e', prefix->root() + QStringLiteral("/no-medium"));
+    prefix->write(Plain + QStringLiteral("ANTIGOS\\velha.txt"), "old");
+    prefix->write(Crypt + QStringLiteral("recebida.pgp"), "encrypted");
+    menu->c.Command1->click();
+    QVERIFY(menu->c.Dir1->openEntry(QStringLiteral("ANTIGOS")));
+    QVERIFY(decryptOnce(Crypt, QStringLiteral("recebida.pgp"), QStringLiteral("recebida.doc")));
+    QVERIFY(prefix->exists(Plain + QStringLiteral("recebida.doc")));
+    menu->c.Drive1->refreshDrives();
+
+    menu->c.Drive1->setDrive(u'e');
+
+    QCOMPARE(menu->c.Drive1->drive(), QChar(u'c'));
+    QCOMPARE(menu->c.Dir1->path(), QStringLiteral("C:\\DADOS\\ANTIGOS"));
+    QCOMPARE(menu->c.File1->files(), QStringList{QStringLiteral("velha.txt")});
     QVERIFY(boxes->boxes().isEmpty());
 }
 

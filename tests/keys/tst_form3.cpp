@@ -8,6 +8,7 @@
 #include "platform/widgets/controls.h"
 #include "state/appstate.h"
 #include "tests/support/controls.h"
+#include "tests/support/decryptfirst.h"
 #include "tests/support/fakepgplog.h"
 #include "tests/support/leftovers.h"
 #include "tests/support/scriptedmessages.h"
@@ -101,6 +102,7 @@ private Q_SLOTS:
     void keyCopyFolderMissing_data();
     void keyCopyFolderMissing();
     void unreadableDrive();
+    void unreadableDriveAfterDecryption();
 
     void keyList();
     void keyRemoval_data();
@@ -780,6 +782,31 @@ void TestForm3::unreadableDrive()
     // Silently back to the drive the directory list stands on.
     QCOMPARE(drive1->drive(), QChar(u'c'));
     QCOMPARE(control<win::DirList>(QStringLiteral("Dir1"))->path(), QStringLiteral("C:\\CHAVES"));
+    QVERIFY(m_boxes->boxes().isEmpty());
+    QCOMPARE(shown(), panelSet(QStringLiteral("keyfile")));
+}
+
+// A decryption leaves drive C's own folder on the plain-files folder: a drive that cannot be
+// read afterwards leaves the key-file panel on the folder it showed.
+void TestForm3::unreadableDriveAfterDecryption()
+{
+    m_prefix->addDrive(u'q', m_prefix->root() + QStringLiteral("/not-there"));
+    m_prefix->makeFolder(QStringLiteral("C:\\PLANO"));
+    m_prefix->write(QStringLiteral("C:\\CRIPTO\\carta.pgp"), "encrypted");
+    tav::app().PlainFolder = QStringLiteral("C:\\PLANO\\");
+    m_form->Command9Click();
+    QVERIFY(tavtest::decryptOnce(QStringLiteral("C:\\CRIPTO"), QStringLiteral("carta.pgp"),
+                                 QStringLiteral("carta.doc")));
+    QVERIFY(m_prefix->exists(QStringLiteral("C:\\PLANO\\carta.doc")));
+
+    auto *drive1 = control<win::DriveList>(QStringLiteral("Drive1"));
+    drive1->setDrive(u'q');
+
+    QCOMPARE(drive1->drive(), QChar(u'c'));
+    QCOMPARE(control<win::DirList>(QStringLiteral("Dir1"))->path(), QStringLiteral("C:\\CHAVES"));
+    auto *file1 = control<win::FileList>(QStringLiteral("File1"));
+    QCOMPARE(file1->path(), QStringLiteral("C:\\CHAVES"));
+    QVERIFY(file1->files().contains(QStringLiteral("PARC.asc")));
     QVERIFY(m_boxes->boxes().isEmpty());
     QCOMPARE(shown(), panelSet(QStringLiteral("keyfile")));
 }

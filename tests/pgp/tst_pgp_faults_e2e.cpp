@@ -43,6 +43,8 @@ private Q_SLOTS:
     void additionRingNotWritten();
     void generationRingNotWritten();
     void listingNotWritten();
+    void keyringNotRead_data();
+    void keyringNotRead();
     void configNotRead_data();
     void configNotRead();
 
@@ -50,6 +52,8 @@ private:
     // pgp under strace: straceArgs before "--", the command's arguments after it.
     Run traced(const QStringList &straceArgs, const QStringList &args, const QByteArray &input,
                const QString &stdoutFile = {});
+    // pgp run as the program runs it, with every gpg it starts under strace (straceArgs).
+    Run gpgTraced(const QStringList &straceArgs, const QStringList &args, const QByteArray &input);
     QStringList userIds();
 
     std::unique_ptr<tavtest::TempPrefix> m_prefix;
@@ -118,6 +122,29 @@ Run TestPgpFaults::traced(const QStringList &straceArgs, const QStringList &args
     }
     r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+Run TestPgpFaults::gpgTraced(const QStringList &straceArgs, const QStringList &args, const QByteArray &input)
+{
+    // GPGME starts the gpg it finds on PATH.
+    Run r;
+    QTemporaryDir bin;
+    if (!bin.isValid())
+        return r;
+    QString wrapper = u"#!/bin/sh\nexec strace"_s;
+    for (const QString &a : straceArgs)
+        wrapper += u" '"_s + a + u"'"_s;
+    wrapper += u" -- '"_s + QStandardPaths::findExecutable(u"gpg"_s) + u"' \"$@\"\n"_s;
+    if (!tavtest::writeFile(bin.path() + u"/gpg"_s, wrapper.toUtf8()) ||
+        !QFile::setPermissions(bin.path() + u"/gpg"_s, QFile::ReadOwner | QFile::ExeOwner))
+        return r;
+    QProcessEnvironment extra;
+    extra.insert(u"PATH"_s, bin.path() + u":"_s + qEnvironmentVariable("PATH"));
+    const tavtest::ProcessRun run = tavtest::runPgp(
+        tavtest::pgpEnvironment(m_home.path(), m_prefix->root(), extra), args, input, m_prefix->root());
+    r.code = run.code;
+    r.err = QString::fromUtf8(run.err + run.out);
     return r;
 }
 
@@ -194,6 +221,34 @@ void TestPgpFaults::listingNotWritten()
     QVERIFY2(r.err.contains(u"espaço"), qPrintable(r.err));
 }
 
+void TestPgpFaults::keyringNotRead_data()
+{
+    QTest::addColumn<QString>("inject");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("not opened") << u"openat:error=EACCES"_s << u"sem permissão"_s;
+    QTest::newRow("read cut short") << u"read:error=EIO"_s << u"erro de leitura"_s;
+}
+
+// gpg could not read the keyring it lists: it says so on its stderr and ends with an error,
+// while GPGME hands over what it read, nothing, as a whole listing. No empty listing is shown,
+// none is kept for the next time, and the reason is told.
+void TestPgpFaults::keyringNotRead()
+{
+    QFETCH(QString, inject);
+    QFETCH(QString, cause);
+    const QString ring = m_home.path() + u"/pubring.pgp"_s;
+    const Run r =
+        gpgTraced({u"-f"_s, u"-qq"_s, u"-o"_s, u"/dev/null"_s, u"-P"_s, ring, u"-e"_s, u"inject="_s + inject},
+                  {u"-kv"_s}, {});
+    QVERIFY2(r.code != 0, qPrintable(r.err));
+    QVERIFY2(r.err.contains(u"não foi possível ler as chaves: "_s + cause), qPrintable(r.err));
+    QVERIFY2(!r.err.contains(u"matching keys"), qPrintable(r.err));
+    const tavtest::ProcessRun listed = tavtest::runPgp(
+        tavtest::pgpEnvironment(m_home.path(), m_prefix->root()), {u"-kv"_s}, {}, m_prefix->root());
+    QCOMPARE(listed.code, 0);
+    QVERIFY2(listed.out.contains("Ana Souza"), listed.out.constData());
+}
+
 void TestPgpFaults::configNotRead_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -228,27 +283,7 @@ void TestPgpFaults::configNotRead()
     const QStringList inject{
         u"-f"_s, u"-qq"_s, u"-o"_s,           u"/dev/null"_s, u"-P"_s,
         conf,    u"-e"_s,  u"trace=openat"_s, u"-e"_s,        u"inject=openat:error=EACCES"_s};
-    Run r;
-    if (gpgOnly) {
-        // GPGME starts the gpg it finds on PATH: this one opens gpg.conf in vain.
-        QTemporaryDir bin;
-        QVERIFY(bin.isValid());
-        const QString real = QStandardPaths::findExecutable(u"gpg"_s);
-        QString wrapper = u"#!/bin/sh\nexec strace"_s;
-        for (const QString &a : inject)
-            wrapper += u" '"_s + a + u"'"_s;
-        wrapper += u" -- '"_s + real + u"' \"$@\"\n"_s;
-        QVERIFY(tavtest::writeFile(bin.path() + u"/gpg"_s, wrapper.toUtf8()));
-        QVERIFY(QFile::setPermissions(bin.path() + u"/gpg"_s, QFile::ReadOwner | QFile::ExeOwner));
-        QProcessEnvironment extra;
-        extra.insert(u"PATH"_s, bin.path() + u":"_s + qEnvironmentVariable("PATH"));
-        const tavtest::ProcessRun run = tavtest::runPgp(
-            tavtest::pgpEnvironment(m_home.path(), m_prefix->root(), extra), args, input, m_prefix->root());
-        r.code = run.code;
-        r.err = QString::fromUtf8(run.err + run.out);
-    } else {
-        r = traced(inject.mid(4), args, input);
-    }
+    const Run r = gpgOnly ? gpgTraced(inject, args, input) : traced(inject.mid(4), args, input);
     QVERIFY2(r.code != 0, qPrintable(r.err));
     QVERIFY2(r.err.contains(said), qPrintable(r.err));
     QVERIFY2(!r.err.contains(u"Par de chaves gerado"), qPrintable(r.err));

@@ -6,6 +6,7 @@
 
 #include "platform/paths/drives.h"
 #include "platform/paths/winfs.h"
+#include "platform/widgets/browsepanel.h"
 #include "platform/widgets/controls.h"
 #include "platform/widgets/messages.h"
 
@@ -59,7 +60,7 @@ QListWidgetItem *findItem(const QListWidget &list, const QString &text)
     return found.isEmpty() ? nullptr : found.first();
 }
 
-// The wiring every browsing panel of the program shares: Dir1 Change points File1 and Drive1
+// The browsing panel every window of the program uses: Dir1 Change points File1 and Drive1
 // at the new folder; Drive1 Change moves Dir1 to the chosen drive, or Drive1 back on failure.
 struct Panel
 {
@@ -68,22 +69,15 @@ struct Panel
     DirList *dir1 = new DirList(QStringLiteral("Dir1"), &window);
     FileList *file1 = new FileList(QStringLiteral("File1"), &window);
     int driveFailures = 0;
-
-    Panel()
-    {
-        QObject::connect(dir1, &DirList::change, &window, [this] {
-            file1->setPath(dir1->path());
-            file1->setPattern(kPlain);
-            file1->refresh();
-            drive1->setDrive(dir1->path().at(0));
-        });
-        QObject::connect(drive1, &DriveList::change, &window, [this] {
-            if (!dir1->setPath(QString(drive1->drive()) + u':')) {
-                ++driveFailures;
-                drive1->setDrive(dir1->path().at(0));
-            }
-        });
-    }
+    QStringList unreadable; // the drives' texts the panel told
+    BrowsePanel *panel = new BrowsePanel(drive1, dir1, file1,
+                                         {.pattern = [] { return kPlain; },
+                                          .rereadOnChange = true,
+                                          .unreadableDrive =
+                                              [this](const QString &drive) {
+                                                  ++driveFailures;
+                                                  unreadable.append(drive);
+                                              }});
 };
 
 } // namespace
@@ -140,6 +134,9 @@ private Q_SLOTS:
 
     void panelRemembersFolderPerDrive();
     void panelFallsBackFromBrokenDrive();
+    void panelStaysWhenItsDriveFolderMoved();
+    void panelOpensFolderItStandsOn();
+    void controlsKeepOwnColours();
 
 private:
     bool xattrs() const;
@@ -1138,6 +1135,71 @@ void TestControls::panelFallsBackFromBrokenDrive()
     QCOMPARE(panel.drive1->drive(), QChar(u'c'));
     QCOMPARE(dirChange.count(), 0);
     QCOMPARE(panel.dir1->path(), QStringLiteral("C:\\tavelin\\trab"));
+}
+
+// Something else moved drive C's own current folder meanwhile (a decryption enters its work
+// folder): a drive that cannot be read leaves the panel where it stood.
+void TestControls::panelStaysWhenItsDriveFolderMoved()
+{
+    Panel panel;
+    QVERIFY(panel.dir1->setPath(QStringLiteral("C:\\dados")));
+    QVERIFY(Drives::changeFolder(QStringLiteral("C:\\tavelin\\trab")));
+    QSignalSpy dirChange(panel.dir1, &DirList::change);
+
+    panel.drive1->setCurrentIndex(
+        panel.drive1->findText(QStringLiteral("q:"), Qt::MatchStartsWith)); // the user
+    QCOMPARE(panel.unreadable, QStringList{QStringLiteral("q: [sem-midia]")});
+    QCOMPARE(panel.drive1->drive(), QChar(u'c'));
+    QCOMPARE(dirChange.count(), 0);
+    QCOMPARE(panel.dir1->path(), QStringLiteral("C:\\dados"));
+    QCOMPARE(panel.file1->path(), QStringLiteral("C:\\dados"));
+}
+
+// A window that moves Dir1 where it stands already gets no Change: the panel points File1
+// there all the same. A folder that cannot be shown moves nothing.
+void TestControls::panelOpensFolderItStandsOn()
+{
+    m_prefix->makeHostFile(QStringLiteral("dados/carta.doc"));
+    Panel panel;
+    QVERIFY(panel.dir1->setPath(QStringLiteral("C:\\dados")));
+    panel.file1->setPattern(QStringLiteral("*.pgp"));
+    QVERIFY(panel.file1->files().isEmpty());
+    QSignalSpy dirChange(panel.dir1, &DirList::change);
+
+    QVERIFY(panel.panel->openFolder(QStringLiteral("C:\\DADOS")));
+    QCOMPARE(dirChange.count(), 0);
+    QCOMPARE(panel.file1->pattern(), kPlain);
+    QCOMPARE(panel.file1->files(), QStringList{QStringLiteral("carta.doc")});
+
+    QVERIFY(!panel.panel->openFolder(QStringLiteral("C:\\naoha")));
+    QCOMPARE(dirChange.count(), 0);
+    QCOMPARE(panel.dir1->path(), QStringLiteral("C:\\dados"));
+    QVERIFY(panel.unreadable.isEmpty());
+}
+
+// A window's colours are its own: its controls keep the colours of their kind, and those they
+// were given themselves, however the window is painted before or after.
+void TestControls::controlsKeepOwnColours()
+{
+    QWidget window;
+    setBackColor(&window, Teal);
+    setForeColor(&window, Cyan);
+    auto *label = new Label(QStringLiteral("Label1"), QStringLiteral("MENU"), &window, Border::Single);
+    setForeColor(label, Blue);
+    auto *button = new CommandButton(QStringLiteral("Command1"), QStringLiteral("FIM"), &window);
+    keepControlsOwnColours(&window);
+    auto *later = new ListBox(QStringLiteral("List1"), &window);
+    keepControlsOwnColours(&window);
+    setBackColor(&window, DarkYellow);
+
+    QCOMPARE(window.palette().color(QPalette::Window), DarkYellow);
+    QCOMPARE(window.palette().color(QPalette::WindowText), Cyan);
+    QCOMPARE(label->palette().color(QPalette::WindowText), Blue);
+    QCOMPARE(label->palette().color(QPalette::Window), QApplication::palette(label).color(QPalette::Window));
+    for (const auto role : {QPalette::Button, QPalette::ButtonText, QPalette::Window, QPalette::WindowText})
+        QCOMPARE(button->palette().color(role), QApplication::palette(button).color(role));
+    for (const auto role : {QPalette::Base, QPalette::Text, QPalette::Window})
+        QCOMPARE(later->palette().color(role), QApplication::palette(later).color(role));
 }
 
 QTEST_MAIN(TestControls)

@@ -130,6 +130,8 @@ win::Status step(const QString &name, int i)
         if (ran.step != tav::DecryptionStep::ToolRan)
             return win::Status::failure(QStringLiteral("passo %1: %2").arg(int(ran.step)).arg(ran.error));
         const tav::DecryptionOutcome found = tav::findPlainFile(d);
+        if (found.step == tav::DecryptionStep::WorkFolderNotRead)
+            return win::Status::failure(QStringLiteral("pasta de trabalho não lida: %1").arg(found.error));
         return found.step == tav::DecryptionStep::NothingDecrypted
                    ? win::Status{}
                    : win::Status::failure(

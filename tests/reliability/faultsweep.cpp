@@ -79,6 +79,56 @@ struct Entry
 };
 using Tree = std::map<QString, Entry>;
 
+// A classic keyring holds gpg's own cache beside the keys (trust packets), which gpg rewrites
+// whenever its trust database changes: a keyring with the same keys in it is the same keyring.
+// Bytes that do not read as packets are kept as they are.
+QByteArray withoutTrustPackets(const QByteArray &ring)
+{
+    QByteArray kept;
+    qsizetype at = 0;
+    while (at < ring.size()) {
+        const auto byte = [&ring](qsizetype i) { return i < ring.size() ? quint8(ring.at(i)) : 0u; };
+        const quint8 head = byte(at);
+        if (!(head & 0x80))
+            return ring;
+        int tag;
+        qsizetype headerSize, length;
+        if (head & 0x40) {
+            tag = head & 0x3f;
+            const quint8 l0 = byte(at + 1);
+            if (l0 < 192) {
+                headerSize = 2;
+                length = l0;
+            } else if (l0 < 224) {
+                headerSize = 3;
+                length = ((l0 - 192) << 8) + byte(at + 2) + 192;
+            } else if (l0 == 255) {
+                headerSize = 6;
+                length =
+                    qsizetype(byte(at + 2)) << 24 | byte(at + 3) << 16 | byte(at + 4) << 8 | byte(at + 5);
+            } else {
+                return ring;
+            }
+        } else {
+            tag = (head >> 2) & 0xf;
+            const int type = head & 3;
+            if (type == 3)
+                return ring;
+            headerSize = 1 + (1 << type);
+            length = 0;
+            for (qsizetype i = 1; i < headerSize; ++i)
+                length = length << 8 | byte(at + i);
+        }
+        const qsizetype end = at + headerSize + length;
+        if (end > ring.size())
+            return ring;
+        if (tag != 12)
+            kept.append(ring.mid(at, end - at));
+        at = end;
+    }
+    return kept;
+}
+
 Tree scan(const QString &root)
 {
     Tree tree;
@@ -100,6 +150,8 @@ Tree scan(const QString &root)
             e.link = QByteArray(target, n > 0 ? int(n) : 0);
         } else if (S_ISREG(st.st_mode)) {
             e.bytes = tavtest::readFile(path);
+            if (path.endsWith(u"/pubring.pgp"))
+                e.bytes = withoutTrustPackets(e.bytes);
         } else {
             continue; // the agent's sockets
         }

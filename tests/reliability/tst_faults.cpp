@@ -8,6 +8,7 @@
 #include "state/appstate.h"
 #include "tests/support/controls.h"
 #include "tests/support/fakepgplog.h"
+#include "tests/support/files.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/tempprefix.h"
 
@@ -19,6 +20,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
@@ -156,6 +158,8 @@ private Q_SLOTS:
     void hangingExportIsBounded();
     void templateFolderUnreadable_data();
     void templateFolderUnreadable();
+    void workFolderUnreadableAfterTool_data();
+    void workFolderUnreadableAfterTool();
 
 private:
     void prepare(const TempPrefix &prefix) const;
@@ -466,6 +470,51 @@ void TestFaults::templateFolderUnreadable()
     QVERIFY2(output.contains(u"box: Não foi possível instalar os arquivos do TAVELIN em c:\\tavelin (não foi "
                              u"possível ler "_s +
                              unreadable + u": "_s + win::systemReason(EACCES) + u")."_s),
+             qPrintable(output));
+}
+
+void TestFaults::workFolderUnreadableAfterTool_data()
+{
+    QTest::addColumn<int>("fromEnd"); // which of the last reads of the work folder fails
+    QTest::newRow("the search for the message's name") << 2;
+    QTest::newRow("the search for a lone file") << 1;
+}
+
+// After the tool, the work folder cannot be read (strace fails its open): that is not a
+// folder without a plain file, and the key is not blamed; the reason is told.
+void TestFaults::workFolderUnreadableAfterTool()
+{
+    QFETCH(int, fromEnd);
+    if (QStandardPaths::findExecutable(u"strace"_s).isEmpty())
+        QSKIP("strace is not installed");
+    TempPrefix prefix(true);
+    prefix.write(u"C:\\CRIPTO\\carta.pgp"_s, "cifrado");
+    prefix.makeFolder(u"C:\\PLANO"_s);
+    const QString work = prefix.host(u"c:\\tavelin\\trab"_s);
+    const auto run = [](const QStringList &strace) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"FAULTSTEP_STRACE"_s, strace.join(u'\n'));
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.start(faultStep(), {u"decrypt"_s, u"once"_s});
+        child.waitForFinished(60000);
+        return QString::fromUtf8(child.readAllStandardOutput());
+    };
+    // The stand-in tool leaves only its temporary file: both searches run. Their opens are the
+    // last ones of the folder.
+    QTemporaryDir logs;
+    QVERIFY(logs.isValid());
+    const QString log = logs.filePath(u"calls"_s);
+    const QString counted = run({u"-o"_s, log, u"-P"_s, work, u"-e"_s, u"trace=openat"_s});
+    QVERIFY2(counted.contains(u"status: ok"_s), qPrintable(counted));
+    int opens = 0;
+    for (const QByteArray &line : tavtest::readFile(log).split('\n'))
+        opens += line.startsWith("openat(") ? 1 : 0;
+    QVERIFY(opens >= 2);
+
+    const QString output = run({u"-qq"_s, u"-o"_s, u"/dev/null"_s, u"-P"_s, work, u"-e"_s, u"trace=openat"_s,
+                                u"-e"_s, u"inject=openat:error=EACCES:when=%1"_s.arg(opens - fromEnd + 1)});
+    QVERIFY2(output.contains(u"status: pasta de trabalho não lida: "_s + win::systemReason(EACCES)),
              qPrintable(output));
 }
 

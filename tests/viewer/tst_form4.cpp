@@ -10,6 +10,7 @@
 #include "state/fixedpaths.h"
 #include "state/folderdefaults.h"
 #include "tests/support/controls.h"
+#include "tests/support/decryptfirst.h"
 #include "tests/support/leftovers.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/tempprefix.h"
@@ -78,6 +79,7 @@ private Q_SLOTS:
     void frameCloseStartsAfresh();
     void brokenDrive_data();
     void brokenDrive();
+    void brokenDriveAfterDecryption();
     void folderOnAnotherDrive_data();
     void folderOnAnotherDrive();
     void helpTopics_data();
@@ -841,6 +843,25 @@ void TestForm4::brokenDrive()
     QCOMPARE(Dir1()->path(), folder);
     QCOMPARE(File1()->path(), folder);
     QCOMPARE(File1()->files(), files);
+    QCOMPARE(moves.count(), 0);
+}
+
+// A decryption leaves drive C's own folder on the plain-files folder: a drive that cannot be
+// read afterwards leaves the list on the folder it showed.
+void TestForm4::brokenDriveAfterDecryption()
+{
+    m_prefix->addDrive(u'e', m_prefix->root() + u"/sem_midia"_s);
+    open();
+    QVERIFY(tavtest::decryptOnce(u"C:\\CRIPTO"_s, u"a.pgp"_s, u"a.doc"_s));
+    QVERIFY(m_prefix->exists(u"C:\\DADOS\\a.doc"_s));
+    QSignalSpy moves(Dir1(), &win::DirList::change);
+    m_msgs->expectOk();
+    Drive1()->setDrive(u'e');
+
+    QCOMPARE(m_msgs->texts(), QStringList{u"Erro lendo unidade   e: [sem_midia]"_s});
+    QCOMPARE(Drive1()->drive(), QChar(u'c'));
+    QCOMPARE(Dir1()->path(), u"C:\\CRIPTO"_s);
+    QCOMPARE(File1()->files(), (QStringList{u"a.pgp"_s, u"B.PGP"_s}));
     QCOMPARE(moves.count(), 0);
 }
 

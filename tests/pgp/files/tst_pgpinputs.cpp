@@ -128,6 +128,33 @@ private Q_SLOTS:
         QCOMPARE(pgpcmd::keyringWriteFailure(diagnostics), cause);
     }
 
+    void keyringReadFailure_data()
+    {
+        QTest::addColumn<QByteArray>("diagnostics");
+        QTest::addColumn<QString>("cause");
+        const auto ours = [](gpg_err_code_t code) {
+            return pgpcmd::reasonText(GpgME::Error(gpg_error(code)));
+        };
+        // What gpg 2.2 says, exiting 2, while the listing it gave GPGME was empty or cut.
+        QTest::newRow("keyring not opened")
+            << QByteArray(
+                   "gpg: can't open '/h/pubring.pgp'\ngpg: keydb_search_first failed: Permission denied\n")
+            << ours(GPG_ERR_EACCES);
+        QTest::newRow("read cut short")
+            << QByteArray("gpg: /h/pubring.pgp: read error: Input/output error\n") << ours(GPG_ERR_EIO);
+        QTest::newRow("opened, no reason given") << QByteArray("gpg: can't open '/h/pubring.pgp'\n")
+                                                 << QString::fromUtf8("o GnuPG não conseguiu ler o chaveiro");
+        QTest::newRow("a keyring gpg made") << QByteArray("gpg: keybox '/h/pubring.kbx' created\n") << "";
+        QTest::newRow("nothing said") << QByteArray() << "";
+    }
+
+    void keyringReadFailure()
+    {
+        QFETCH(QByteArray, diagnostics);
+        QFETCH(QString, cause);
+        QCOMPARE(pgpcmd::keyringReadFailure(diagnostics), cause);
+    }
+
     void leftoverMaker_data()
     {
         QTest::addColumn<QString>("name");
