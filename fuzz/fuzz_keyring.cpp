@@ -1,6 +1,6 @@
 // The public keyring as a disk may leave it (cut short, zero-filled, anything): the framing
 // check reads no byte outside the file, and GnuPG's diagnostics are read the same way.
-#include "pgp/keyring.h"
+#include "pgp/files/keyring.h"
 
 #include <cstdint>
 #include <cstdlib>

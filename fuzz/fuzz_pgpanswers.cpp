@@ -1,7 +1,7 @@
 // What a user (or a pipe) types at the command's questions: any bytes on standard input give
 // whole lines without their line end, yes only for the yes words, and an end of input that
 // stops the questions. Each run feeds the input through a pipe on descriptor 0.
-#include "pgp/console.h"
+#include "pgp/terminal/console.h"
 
 #include <cstdint>
 #include <cstdlib>

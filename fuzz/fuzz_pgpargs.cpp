@@ -2,8 +2,8 @@
 // takes or refuses every list, and each path it accepts resolves to an absolute host path,
 // or to nothing for an unknown drive.
 #include "fuzz/fuzzprefix.h"
-#include "pgp/names.h"
-#include "pgp/options.h"
+#include "pgp/rules/names.h"
+#include "pgp/rules/options.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -5,8 +5,8 @@
 // Input: user IDs separated by NUL bytes, as UTF-8 (or Latin-1 when the chunk's first byte
 // is odd, to reach the C1 controls); a chunk starting with 0x01 is a further user ID of the
 // key before, one starting with 0x02 a key with no user ID.
-#include "pgp/keymatch.h"
-#include "pgp/listing.h"
+#include "pgp/rules/keymatch.h"
+#include "pgp/rules/listing.h"
 #include "platform/paths/cp1252.h"
 #include "tool/keylisting.h"
 

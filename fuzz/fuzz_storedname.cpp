@@ -1,6 +1,6 @@
 // The file name stored inside a message, chosen by whoever made it: whatever its bytes, -p
 // writes a bare name that stays in the current folder.
-#include "pgp/names.h"
+#include "pgp/rules/names.h"
 
 #include <QDir>
 

@@ -1,5 +1,5 @@
 // pgp: the classic command-line options of the encryption tool, done by GnuPG.
-#include "pgp/commands.h"
+#include "pgp/commands/commands.h"
 #include "platform/paths/names.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 // The calls the program makes to its outside tool, in one place: each says the arguments
 // `pgp` gets, the window it runs in, and whether the program waits for it (and how long).
-// The other end of this protocol is the command's option parser (pgp/options.h).
+// The other end of this protocol is the command's option parser (pgp/rules/options.h).
 #pragma once
 
 #include "platform/process/process.h"

@@ -3,16 +3,18 @@
 // it is read aloud, the window's title, lines laid out to the terminal's width, the progress
 // bar, and the dates that let the clerk judge a key.
 #undef QT_NO_CAST_FROM_ASCII
-#include "pgp/certify.h"
-#include "pgp/config.h"
-#include "pgp/console.h"
-#include "pgp/gnupg.h"
-#include "pgp/localtime.h"
-#include "pgp/options.h"
-#include "pgp/reasons.h"
-#include "pgp/session.h"
-#include "pgp/terminaltext.h"
-#include "pgp/title.h"
+#include "pgp/commands/certify.h"
+#include "pgp/commands/table.h"
+#include "pgp/files/config.h"
+#include "pgp/gnupg/errors.h"
+#include "pgp/gnupg/session.h"
+#include "pgp/rules/listing.h"
+#include "pgp/rules/localtime.h"
+#include "pgp/rules/options.h"
+#include "pgp/rules/reasons.h"
+#include "pgp/terminal/console.h"
+#include "pgp/terminal/terminaltext.h"
+#include "pgp/terminal/title.h"
 
 #include <gpgme.h>
 

@@ -4,13 +4,13 @@
 // The tables are literals through and through; they read better as plain strings, so this file
 // (not the code under test) lets char literals become QStrings.
 #undef QT_NO_CAST_FROM_ASCII
-#include "pgp/agentcache.h"
-#include "pgp/gnupg.h"
-#include "pgp/keymatch.h"
-#include "pgp/listing.h"
-#include "pgp/names.h"
-#include "pgp/options.h"
-#include "pgp/sampling.h"
+#include "pgp/gnupg/keys.h"
+#include "pgp/gpgrun/agentcache.h"
+#include "pgp/rules/keymatch.h"
+#include "pgp/rules/listing.h"
+#include "pgp/rules/names.h"
+#include "pgp/rules/options.h"
+#include "pgp/rules/sampling.h"
 #include "platform/paths/cp1252.h"
 #include "platform/paths/drives.h"
 #include "tests/support/tempprefix.h"

@@ -1,7 +1,7 @@
 // The calls the program makes to pgp, each fed to the command's own option parser: what the
 // program says must be what the command understands, action and values alike, and each call
 // runs in its window and is waited for (or bounded) as the windows expect.
-#include "pgp/options.h"
+#include "pgp/rules/options.h"
 #include "state/fixedpaths.h"
 #include "tool/toolcalls.h"
 

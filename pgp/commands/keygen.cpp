@@ -1,0 +1,147 @@
+// -kg: a new key pair, asked for on the terminal.
+#include "pgp/commands/certify.h"
+#include "pgp/commands/handlers.h"
+#include "pgp/files/keyring.h"
+#include "pgp/gnupg/errors.h"
+#include "pgp/gnupg/fallbackkeyring.h"
+#include "pgp/gnupg/keys.h"
+#include "pgp/gnupg/session.h"
+#include "pgp/rules/listing.h"
+#include "pgp/terminal/console.h"
+
+#include <gpgme++/keygenerationresult.h>
+#include <gpgme.h>
+
+namespace pgpcmd {
+namespace {
+
+using console::say;
+
+bool hasControl(const QString &text)
+{
+    return printableUserId(text) != text;
+}
+
+// The passphrase of a new key, typed twice. A slip in the repeat asks for both again, so that
+// the name and e-mail already given are not lost.
+std::optional<QByteArray> askNewPassphrase(QString *error)
+{
+    for (int attempt = 1;; ++attempt) {
+        std::optional<QByteArray> first = console::readSecret(QStringLiteral("Senha da nova chave: "));
+        std::optional<QByteArray> second =
+            first ? console::readSecret(QStringLiteral("Repita a senha: ")) : std::nullopt;
+        if (!first || !second) {
+            if (first)
+                console::wipe(*first);
+            *error = QStringLiteral("a senha não foi digitada");
+            return std::nullopt;
+        }
+        const bool empty = first->isEmpty();
+        const bool same = *first == *second;
+        console::wipe(*second);
+        if (same && !empty)
+            return first;
+        console::wipe(*first);
+        *error =
+            empty ? QStringLiteral("a senha não pode ser vazia") : QStringLiteral("as senhas não conferem");
+        if (attempt == kPassphraseTries)
+            return std::nullopt;
+        say(empty ? QStringLiteral("A senha não pode ser vazia; digite de novo.")
+                  : QStringLiteral("As senhas não conferem; digite de novo."));
+    }
+}
+
+} // namespace
+
+int generateKey(const Options &o)
+{
+    Session s;
+    QString error;
+    if (!s.open(&error))
+        return fail(error);
+
+    struct Kind
+    {
+        const char *primary;
+        const char *encryption;
+    };
+    static constexpr Kind kinds[] = {{"ed25519", "cv25519"}, {"rsa3072", "rsa3072"}, {"rsa4096", "rsa4096"}};
+    int choice = 1;
+    if (!o.recommended) {
+        say(QStringLiteral("Tipo de chave:"));
+        say(QStringLiteral("  1) ed25519 para assinar e cv25519 para criptografar (recomendado)"));
+        say(QStringLiteral("  2) RSA de 3072 bits"));
+        say(QStringLiteral("  3) RSA de 4096 bits"));
+        const QString answer = console::readAnswer(QStringLiteral("Escolha [1]: "));
+        choice = answer.isEmpty() ? 1 : answer.toInt();
+        if (choice < 1 || choice > 3)
+            return fail(QStringLiteral("escolha inválida"));
+    }
+
+    say(QStringLiteral("Identificador de usuário da nova chave: o nome e o e-mail do dono."));
+    const QString name = console::readAnswer(QStringLiteral("Nome: "));
+    if (name.isEmpty() || hasControl(name) || name.contains(QLatin1Char('<')) ||
+        name.contains(QLatin1Char('>')))
+        return fail(QStringLiteral("nome inválido"));
+    const QString email = console::readAnswer(QStringLiteral("E-mail: "));
+    if (hasControl(email) || email.contains(QLatin1Char(' ')) || email.contains(QLatin1Char('<')) ||
+        email.contains(QLatin1Char('>')) || (!email.isEmpty() && !email.contains(QLatin1Char('@'))))
+        return fail(QStringLiteral("e-mail inválido"));
+    const QString userId = email.isEmpty() ? name : name + QStringLiteral(" <") + email + QLatin1Char('>');
+
+    const std::vector<GpgME::Key> keys = listKeys(*s.ctx, KeySet::Public, &error);
+    if (!error.isEmpty())
+        return fail(error);
+    for (const GpgME::Key &key : keys) {
+        for (const GpgME::UserID &uid : key.userIDs()) {
+            if (utf8(uid.id()) == userId)
+                return fail(QStringLiteral("já existe uma chave com o identificador \"%1\"").arg(userId));
+        }
+    }
+
+    std::optional<QByteArray> passphrase = askNewPassphrase(&error);
+    if (!passphrase)
+        return fail(error);
+    s.passphrase.setFixed(std::move(*passphrase));
+
+    say(QStringLiteral("Gerando as chaves..."));
+    const Kind kind = kinds[choice - 1];
+    const QByteArray uidBytes = userId.toUtf8();
+    // GnuPG tells why it could not write the keyring or the trust database only on its
+    // stderr ("General error" is all GPGME says); GPGME keeps those lines for us.
+    s.ctx->setFlag("diagnostics", "1");
+    const auto why = [&s](const GpgME::Error &err) {
+        restoreKeyringBackup(s.publicKeyring());
+        GpgME::Data diagnostics;
+        s.ctx->getAuditLog(diagnostics, GpgME::Context::DiagnosticAuditLog);
+        const QString cause = keyringWriteFailure(QByteArray::fromStdString(diagnostics.toString()));
+        return cause.isEmpty() ? reason(err) : cause;
+    };
+    const GpgME::KeyGenerationResult made =
+        s.ctx->createKeyEx(uidBytes.constData(), kind.primary, 0, 0, GpgME::Key(),
+                           GPGME_CREATE_SIGN | GPGME_CREATE_CERT | GPGME_CREATE_NOEXPIRE);
+    if (made.error() || !made.fingerprint())
+        return fail(QStringLiteral("não foi possível gerar a chave: %1").arg(why(made.error())));
+    GpgME::Error err;
+    GpgME::Key key = s.ctx->key(made.fingerprint(), err, true);
+    if (err || key.isNull())
+        return fail(QStringLiteral("a chave gerada não foi encontrada: %1").arg(why(err)));
+    err = s.ctx->createSubkey(key, kind.encryption, 0, 0, GPGME_CREATE_ENCR | GPGME_CREATE_NOEXPIRE);
+    s.passphrase.setFixed({});
+    if (err)
+        return fail(QStringLiteral("não foi possível gerar a subchave de criptografia: %1").arg(why(err)));
+    // gpg may report the subkey made and still fail to write the keyring it went to: the
+    // pair is shown only as the keyring holds it.
+    key = s.ctx->key(made.fingerprint(), err, false);
+    if (err || key.isNull() || key.numSubkeys() < 2)
+        return fail(QStringLiteral("o par de chaves não ficou no chaveiro: %1")
+                        .arg(err ? why(err) : why(GpgME::Error(gpg_error(GPG_ERR_NOT_FOUND)))));
+    if (fallbackKeyringsUsed())
+        return fail(fallbackKeyringReason());
+    say(QStringLiteral("Par de chaves gerado:"));
+    showKey(key, false);
+    say(fingerprintText(key.primaryFingerprint()));
+    return 0;
+}
+
+} // namespace pgpcmd

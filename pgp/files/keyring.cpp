@@ -1,0 +1,209 @@
+#include "pgp/files/keyring.h"
+
+#include "pgp/files/inputs.h"
+#include "pgp/rules/reasons.h"
+
+#include <gpgme.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <clocale>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pgpcmd {
+namespace {
+
+constexpr int kSecretKeyTag = 5;
+constexpr int kPublicKeyTag = 6;
+
+// Reads a big-endian number of n bytes at at; false past the end.
+bool readNumber(QByteArrayView bytes, qsizetype at, int n, quint64 *value)
+{
+    if (at < 0 || n > bytes.size() - at)
+        return false;
+    *value = 0;
+    for (int i = 0; i < n; ++i)
+        *value = (*value << 8) | quint8(bytes[at + i]);
+    return true;
+}
+
+QString cutShort(qsizetype at)
+{
+    return QStringLiteral("cortado no meio do pacote do byte %1").arg(at);
+}
+
+} // namespace
+
+std::optional<QString> keyringDamage(QByteArrayView bytes)
+{
+    qsizetype at = 0;
+    bool first = true;
+    while (at < bytes.size()) {
+        const qsizetype packet = at;
+        const quint8 ctb = quint8(bytes[at++]);
+        if (!(ctb & 0x80))
+            return QStringLiteral("byte inválido (0x%1) no byte %2")
+                .arg(ctb, 2, 16, QLatin1Char('0'))
+                .arg(packet);
+        int tag = 0;
+        quint64 length = 0;
+        bool toEnd = false;
+        if (ctb & 0x40) {
+            tag = ctb & 0x3f;
+            // New format: one, two or five length bytes, or partial lengths chained up to a
+            // last plain length.
+            for (;;) {
+                quint64 o1 = 0;
+                if (!readNumber(bytes, at, 1, &o1))
+                    return cutShort(packet);
+                ++at;
+                quint64 part = 0;
+                bool partial = false;
+                if (o1 < 192) {
+                    part = o1;
+                } else if (o1 < 224) {
+                    quint64 o2 = 0;
+                    if (!readNumber(bytes, at, 1, &o2))
+                        return cutShort(packet);
+                    ++at;
+                    part = ((o1 - 192) << 8) + o2 + 192;
+                } else if (o1 == 255) {
+                    if (!readNumber(bytes, at, 4, &part))
+                        return cutShort(packet);
+                    at += 4;
+                } else {
+                    part = quint64(1) << (o1 & 0x1f);
+                    partial = true;
+                }
+                if (part > quint64(bytes.size() - at))
+                    return cutShort(packet);
+                if (!partial) {
+                    length = part;
+                    break;
+                }
+                at += qsizetype(part);
+            }
+        } else {
+            tag = (ctb >> 2) & 0x0f;
+            const int lengthType = ctb & 0x03;
+            if (lengthType == 3) {
+                toEnd = true;
+            } else {
+                const int n = 1 << lengthType;
+                if (!readNumber(bytes, at, n, &length))
+                    return cutShort(packet);
+                at += n;
+            }
+        }
+        if (tag == 0)
+            return QStringLiteral("pacote de tipo 0 no byte %1").arg(packet);
+        if (first && tag != kPublicKeyTag && tag != kSecretKeyTag)
+            return QStringLiteral("não começa por uma chave");
+        first = false;
+        if (toEnd)
+            break;
+        if (length > quint64(bytes.size() - at))
+            return cutShort(packet);
+        at += qsizetype(length);
+    }
+    return std::nullopt;
+}
+
+bool checkKeyring(const QString &hostPath, const QString &shown, QString *error)
+{
+    if (!QFile::exists(hostPath) && !QFileInfo(hostPath).isSymLink())
+        return true;
+    QString why;
+    const int fd = openRegularFile(hostPath, shown, &why);
+    if (fd < 0) {
+        *error = QStringLiteral("o chaveiro não pode ser lido: %1").arg(why);
+        return false;
+    }
+    QFile file;
+    const bool read = file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    const QByteArray bytes = read ? file.readAll() : QByteArray();
+    if (!read || file.error() != QFileDevice::NoError) {
+        if (!read)
+            ::close(fd);
+        *error = QStringLiteral("o chaveiro %1 não pode ser lido: %2").arg(shown, file.errorString());
+        return false;
+    }
+    if (const std::optional<QString> damage = keyringDamage(bytes)) {
+        *error = QStringLiteral("o chaveiro %1 está danificado (%2); nada foi feito. Restaure-o de uma "
+                                "cópia de segurança.")
+                     .arg(shown, *damage);
+        return false;
+    }
+    return true;
+}
+
+QString systemTextInPortuguese(const QByteArray &text)
+{
+    // GnuPG words a system error as the C library does in its locale; the common ones read
+    // as the rest of our reasons do.
+    static const locale_t c = ::newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    for (const int err : {ENOSPC, EACCES, EPERM, EIO, ENOENT, EROFS, EDQUOT}) {
+        if (c && text == ::strerror_l(err, c))
+            return reasonText(GpgME::Error(gpg_error(gpgme_err_code_from_errno(err))));
+    }
+    return QString::fromUtf8(text);
+}
+
+bool restoreKeyringBackup(const QString &hostPath)
+{
+    const QByteArray ring = QFile::encodeName(hostPath);
+    const QByteArray backup = ring + '~';
+    struct stat st;
+    if (::lstat(ring.constData(), &st) == 0 || errno != ENOENT)
+        return false;
+    if (::lstat(backup.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    // A link keeps the backup where GnuPG looks for it; a file system without links gets it
+    // moved back instead.
+    return ::link(backup.constData(), ring.constData()) == 0 ||
+           ::rename(backup.constData(), ring.constData()) == 0;
+}
+
+QString keyringReadFailure(QByteArrayView diagnostics)
+{
+    bool failed = false;
+    for (const QByteArray &line : diagnostics.toByteArray().split('\n')) {
+        const QByteArray text = line.trimmed();
+        // "can't open '...'" comes before the line that says why.
+        const bool opening = text.contains("can't open");
+        const bool reading = text.contains("keydb_search") || text.contains("read error") ||
+                             text.contains("keyblock resource");
+        if (!opening && !reading)
+            continue;
+        failed = true;
+        const qsizetype cut = text.lastIndexOf(": ");
+        if (reading && cut >= 0)
+            return systemTextInPortuguese(text.mid(cut + 2));
+    }
+    return failed ? QStringLiteral("o GnuPG não conseguiu ler o chaveiro") : QString();
+}
+
+QString keyringWriteFailure(QByteArrayView diagnostics)
+{
+    const QList<QByteArray> lines = diagnostics.toByteArray().split('\n');
+    for (const QByteArray &line : lines) {
+        const QByteArray text = line.trimmed();
+        const bool writing =
+            text.contains("error writing keyring") || (text.contains("keyring") && text.contains("failed"));
+        const bool creating = text.contains("can't create") || text.contains("No space left");
+        // The new keyring renamed into place, or a key deleted from it.
+        const bool replacing = (text.contains("renaming") && text.contains("failed")) ||
+                               text.contains("keyblock failed") || text.contains("delete key failed");
+        if (!writing && !creating && !replacing)
+            continue;
+        const qsizetype cut = text.lastIndexOf(": ");
+        return systemTextInPortuguese(cut >= 0 ? text.mid(cut + 2) : text);
+    }
+    return {};
+}
+
+} // namespace pgpcmd
