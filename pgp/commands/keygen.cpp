@@ -2,15 +2,19 @@
 #include "pgp/commands/certify.h"
 #include "pgp/commands/handlers.h"
 #include "pgp/files/keyring.h"
+#include "pgp/gnupg/context.h"
 #include "pgp/gnupg/errors.h"
 #include "pgp/gnupg/fallbackkeyring.h"
 #include "pgp/gnupg/keys.h"
 #include "pgp/gnupg/session.h"
+#include "pgp/gpgrun/child.h"
 #include "pgp/rules/listing.h"
 #include "pgp/terminal/console.h"
 
 #include <gpgme++/keygenerationresult.h>
 #include <gpgme.h>
+
+#include <QFile>
 
 namespace pgpcmd {
 namespace {
@@ -120,22 +124,41 @@ int generateKey(const Options &o)
     const GpgME::KeyGenerationResult made =
         s.ctx->createKeyEx(uidBytes.constData(), kind.primary, 0, 0, GpgME::Key(),
                            GPGME_CREATE_SIGN | GPGME_CREATE_CERT | GPGME_CREATE_NOEXPIRE);
+    // A failure once the primary key is made would leave a key that cannot receive documents,
+    // and a new try would meet "já existe uma chave": the half-made key goes.
+    const auto failMade = [&s, &made](const QString &message) {
+        if (!made.fingerprint())
+            return fail(message);
+        const QString gpg = gpgProgram();
+        const bool removed =
+            !gpg.isEmpty() && runQuietly(QFile::encodeName(gpg), {"gpg", "--batch", "--yes", "--no-tty",
+                                                                  "--delete-secret-and-public-key",
+                                                                  QByteArray(made.fingerprint())}) == 0;
+        restoreKeyringBackup(s.publicKeyring());
+        return fail(message + (removed ? QStringLiteral("; a chave incompleta foi removida")
+                                       : QStringLiteral("; a chave incompleta não pôde ser removida")));
+    };
+    const auto notFound = [&why](const GpgME::Error &err) {
+        return err && err.code() != GPG_ERR_EOF ? why(err)
+                                                : QStringLiteral("o GnuPG não a encontrou no chaveiro");
+    };
     if (made.error() || !made.fingerprint())
-        return fail(QStringLiteral("não foi possível gerar a chave: %1").arg(why(made.error())));
+        return failMade(QStringLiteral("não foi possível gerar a chave: %1").arg(why(made.error())));
     GpgME::Error err;
     GpgME::Key key = s.ctx->key(made.fingerprint(), err, true);
     if (err || key.isNull())
-        return fail(QStringLiteral("a chave gerada não foi encontrada: %1").arg(why(err)));
+        return failMade(QStringLiteral("a chave gerada não foi encontrada: %1").arg(notFound(err)));
     err = s.ctx->createSubkey(key, kind.encryption, 0, 0, GPGME_CREATE_ENCR | GPGME_CREATE_NOEXPIRE);
     s.passphrase.setFixed({});
     if (err)
-        return fail(QStringLiteral("não foi possível gerar a subchave de criptografia: %1").arg(why(err)));
+        return failMade(
+            QStringLiteral("não foi possível gerar a subchave de criptografia: %1").arg(why(err)));
     // gpg may report the subkey made and still fail to write the keyring it went to: the
     // pair is shown only as the keyring holds it.
     key = s.ctx->key(made.fingerprint(), err, false);
     if (err || key.isNull() || key.numSubkeys() < 2)
-        return fail(QStringLiteral("o par de chaves não ficou no chaveiro: %1")
-                        .arg(err ? why(err) : why(GpgME::Error(gpg_error(GPG_ERR_NOT_FOUND)))));
+        return failMade(QStringLiteral("o par de chaves não ficou no chaveiro: %1")
+                            .arg(err ? notFound(err) : why(GpgME::Error(gpg_error(GPG_ERR_NOT_FOUND)))));
     if (fallbackKeyringsUsed())
         return fail(fallbackKeyringReason());
     say(QStringLiteral("Par de chaves gerado:"));

@@ -192,8 +192,10 @@ QString keyringWriteFailure(QByteArrayView diagnostics)
     const QList<QByteArray> lines = diagnostics.toByteArray().split('\n');
     for (const QByteArray &line : lines) {
         const QByteArray text = line.trimmed();
-        const bool writing =
-            text.contains("error writing keyring") || (text.contains("keyring") && text.contains("failed"));
+        // The trust database is written beside the keyring whenever a key is made or added.
+        const bool writing = text.contains("error writing keyring") ||
+                             (text.contains("keyring") && text.contains("failed")) ||
+                             (text.contains("trustdb") && text.contains("failed"));
         const bool creating = text.contains("can't create") || text.contains("No space left");
         // The new keyring renamed into place, or a key deleted from it.
         const bool replacing = (text.contains("renaming") && text.contains("failed")) ||

@@ -42,6 +42,7 @@ private Q_SLOTS:
     void removalRingNotWritten();
     void additionRingNotWritten();
     void generationRingNotWritten();
+    void generationTrustNotWritten();
     void listingNotWritten();
     void keyringNotRead_data();
     void keyringNotRead();
@@ -53,7 +54,9 @@ private:
     Run traced(const QStringList &straceArgs, const QStringList &args, const QByteArray &input,
                const QString &stdoutFile = {});
     // pgp run as the program runs it, with every gpg it starts under strace (straceArgs).
-    Run gpgTraced(const QStringList &straceArgs, const QStringList &args, const QByteArray &input);
+    // With onlyWhen, only the gpg runs whose arguments contain it are traced.
+    Run gpgTraced(const QStringList &straceArgs, const QStringList &args, const QByteArray &input,
+                  const QString &onlyWhen = {});
     QStringList userIds();
 
     std::unique_ptr<tavtest::TempPrefix> m_prefix;
@@ -125,17 +128,22 @@ Run TestPgpFaults::traced(const QStringList &straceArgs, const QStringList &args
     return r;
 }
 
-Run TestPgpFaults::gpgTraced(const QStringList &straceArgs, const QStringList &args, const QByteArray &input)
+Run TestPgpFaults::gpgTraced(const QStringList &straceArgs, const QStringList &args, const QByteArray &input,
+                             const QString &onlyWhen)
 {
     // GPGME starts the gpg it finds on PATH.
     Run r;
     QTemporaryDir bin;
     if (!bin.isValid())
         return r;
-    QString wrapper = u"#!/bin/sh\nexec strace"_s;
+    const QString gpg = QStandardPaths::findExecutable(u"gpg"_s);
+    QString wrapper = u"#!/bin/sh\n"_s;
+    if (!onlyWhen.isEmpty())
+        wrapper += u"case \"$*\" in *'"_s + onlyWhen + u"'*) ;; *) exec '"_s + gpg + u"' \"$@\" ;; esac\n"_s;
+    wrapper += u"exec strace"_s;
     for (const QString &a : straceArgs)
         wrapper += u" '"_s + a + u"'"_s;
-    wrapper += u" -- '"_s + QStandardPaths::findExecutable(u"gpg"_s) + u"' \"$@\"\n"_s;
+    wrapper += u" -- '"_s + gpg + u"' \"$@\"\n"_s;
     if (!tavtest::writeFile(bin.path() + u"/gpg"_s, wrapper.toUtf8()) ||
         !QFile::setPermissions(bin.path() + u"/gpg"_s, QFile::ReadOwner | QFile::ExeOwner))
         return r;
@@ -209,6 +217,24 @@ void TestPgpFaults::generationRingNotWritten()
     QVERIFY2(!r.err.contains(u"Par de chaves gerado"), qPrintable(r.err));
     QVERIFY2(QFileInfo::exists(m_home.path() + u"/pubring.pgp"_s), qPrintable(r.err));
     QVERIFY(userIds().contains(kAna));
+}
+
+// The pair is made, but gpg cannot write its trust database when it looks the new key up: no
+// pair is announced, and the half-made key does not stay in the keyring.
+void TestPgpFaults::generationTrustNotWritten()
+{
+    const QString trust = m_home.path() + u"/trustdb.gpg"_s;
+    const Run r = gpgTraced(
+        {u"-f"_s, u"-qq"_s, u"-o"_s, u"/dev/null"_s, u"-P"_s, trust, u"-e"_s, u"inject=write:error=ENOSPC"_s},
+        {u"-kg"_s, u"1"_s}, "Dora Lima\ndora@x.com.br\nsenha da Dora\nsenha da Dora\n",
+        u"--list-secret-keys"_s);
+    QVERIFY2(r.code != 0, qPrintable(r.err));
+    QVERIFY2(!r.err.contains(u"Par de chaves gerado"), qPrintable(r.err));
+    QVERIFY2(r.err.contains(u"a chave incompleta foi removida"), qPrintable(r.err));
+    QCOMPARE(userIds(), QStringList{kAna});
+    const tavtest::ProcessRun secret =
+        tavtest::runGpg(m_home.path(), {u"--with-colons"_s, u"--list-secret-keys"_s});
+    QVERIFY2(!secret.out.contains("Dora"), secret.out.constData());
 }
 
 // The listing goes to a file (the listing scripts); a full disk is named as such.
