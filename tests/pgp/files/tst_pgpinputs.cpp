@@ -117,6 +117,10 @@ private Q_SLOTS:
             << QByteArray("gpg: can't create '/h/pubring.pgp.tmp': Is a directory\n"
                           "gpg: error writing keyring '/h/pubring.pgp': Is a directory\n")
             << "Is a directory";
+        QTest::newRow("trust database not written")
+            << QByteArray("gpg: trustdb rec 31: write failed (n=-1): Input/output error\n"
+                          "gpg: Fatal: /h/trustdb.gpg: failed to append a record: Input/output error\n")
+            << ours(GPG_ERR_EIO);
         QTest::newRow("no keys in the file") << QByteArray("gpg: no valid OpenPGP data found.\n") << "";
         QTest::newRow("nothing said") << QByteArray() << "";
     }
