@@ -241,8 +241,11 @@ void TestPgpFaults::generationTrustNotWritten()
 void TestPgpFaults::listingNotWritten()
 {
     const QString listing = m_prefix->root() + u"/chaves"_s;
-    // pgp alone is traced (no -f): its first write is the listing's.
-    const Run r = traced({u"-e"_s, u"inject=write:error=ENOSPC:when=1"_s}, {u"-kv"_s}, {}, listing);
+    // pgp alone is traced (no -f), and only its writes to the listing's file: a sanitizer's
+    // runtime writes too, and a failure there is not the one under test.
+    const Run r =
+        traced({u"-P"_s, listing, u"-e"_s, u"trace=write"_s, u"-e"_s, u"inject=write:error=ENOSPC:when=1"_s},
+               {u"-kv"_s}, {}, listing);
     QVERIFY2(r.code != 0, qPrintable(r.err));
     QVERIFY2(r.err.contains(u"espaço"), qPrintable(r.err));
 }
