@@ -8,4 +8,6 @@ build_tree
 
 cd "$BUILD_DIR"
 export QT_QPA_PLATFORM=offscreen
-ctest --output-on-failure
+# Two at a time: the end-to-end tests spend most of their time waiting on gpg and the
+# terminal, and every test keeps to its own prefix, home and display.
+ctest --output-on-failure -j 2
