@@ -82,12 +82,12 @@ int addKeys(const Options &o)
     GpgME::Data data(in.source.fd);
     const GpgME::ImportResult result = s.ctx->importKeys(data);
     if (result.error()) {
-        restoreKeyringBackup(s.publicKeyring());
+        recoverKeyring(s.publicKeyring());
         return fail(QStringLiteral("não foi possível ler as chaves de %1: %2")
                         .arg(terminalSafe(o.source), reasonText(result.error(), Doing::AddingKeys)));
     }
     if (result.numConsidered() == 0) {
-        restoreKeyringBackup(s.publicKeyring());
+        recoverKeyring(s.publicKeyring());
         const QString failure = importWriteFailure(s);
         if (!failure.isEmpty())
             return fail(QStringLiteral("as chaves de %1 não foram acrescentadas: %2")

@@ -115,7 +115,7 @@ int generateKey(const Options &o)
     // stderr ("General error" is all GPGME says); GPGME keeps those lines for us.
     s.ctx->setFlag("diagnostics", "1");
     const auto why = [&s](const GpgME::Error &err) {
-        restoreKeyringBackup(s.publicKeyring());
+        recoverKeyring(s.publicKeyring());
         GpgME::Data diagnostics;
         s.ctx->getAuditLog(diagnostics, GpgME::Context::DiagnosticAuditLog);
         const QString cause = keyringWriteFailure(QByteArray::fromStdString(diagnostics.toString()));
@@ -134,7 +134,7 @@ int generateKey(const Options &o)
             !gpg.isEmpty() && runQuietly(QFile::encodeName(gpg), {"gpg", "--batch", "--yes", "--no-tty",
                                                                   "--delete-secret-and-public-key",
                                                                   QByteArray(made.fingerprint())}) == 0;
-        restoreKeyringBackup(s.publicKeyring());
+        recoverKeyring(s.publicKeyring());
         return fail(message + (removed ? QStringLiteral("; a chave incompleta foi removida")
                                        : QStringLiteral("; a chave incompleta não pôde ser removida")));
     };

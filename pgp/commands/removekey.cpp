@@ -90,7 +90,7 @@ Removal removeOneKey(const GpgME::Key &key, const QString &ring, QString *why)
         err = gpgme_op_delete_ext(c.get(), k.get(),
                                   GPGME_DELETE_FORCE | (hasSecret ? GPGME_DELETE_ALLOW_SECRET : 0));
     if (err) {
-        restoreKeyringBackup(ring);
+        recoverKeyring(ring);
         *why = QStringLiteral("não foi possível remover a chave: %1").arg(reason(GpgME::Error(err)));
         return Removal::Failed;
     }
@@ -101,7 +101,7 @@ Removal removeOneKey(const GpgME::Key &key, const QString &ring, QString *why)
     GpgmeKey still;
     if (!cause.isEmpty() || !ringThere ||
         gpgme_err_code(getKey(c.get(), fpr.constData(), false, &still)) != GPG_ERR_EOF) {
-        restoreKeyringBackup(ring);
+        recoverKeyring(ring);
         *why = QStringLiteral("a chave não foi removida: o GnuPG não conseguiu gravar o chaveiro %1 (%2)")
                    .arg(shownPath(ring), cause.isEmpty() ? QStringLiteral("motivo desconhecido") : cause);
         return Removal::Failed;

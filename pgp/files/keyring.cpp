@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,6 +30,21 @@ bool readNumber(QByteArrayView bytes, qsizetype at, int n, quint64 *value)
     for (int i = 0; i < n; ++i)
         *value = (*value << 8) | quint8(bytes[at + i]);
     return true;
+}
+
+// gpg takes NAME.lock for the whole of its write, and what it leaves beside the keyring is its
+// own then. The lock file names the process that made it ("%10d\n" and the host); one left by
+// a killed gpg names a process that is gone, and gpg itself takes such a lock over.
+bool keyringLockHeld(const QByteArray &lock)
+{
+    QFile file(QFile::decodeName(lock));
+    if (!file.exists() && !QFileInfo(file).isSymLink())
+        return false;
+    if (!file.open(QIODevice::ReadOnly))
+        return true;
+    bool ok = false;
+    const int pid = file.read(11).trimmed().toInt(&ok);
+    return !ok || pid <= 0 || ::kill(pid_t(pid), 0) == 0 || errno != ESRCH;
 }
 
 QString cutShort(qsizetype at)
@@ -153,11 +169,16 @@ QString systemTextInPortuguese(const QByteArray &text)
     return QString::fromUtf8(text);
 }
 
-bool restoreKeyringBackup(const QString &hostPath)
+bool recoverKeyring(const QString &hostPath)
 {
     const QByteArray ring = QFile::encodeName(hostPath);
     const QByteArray backup = ring + '~';
+    const QByteArray unfinished = ring + ".tmp";
+    if (keyringLockHeld(ring + ".lock"))
+        return false;
     struct stat st;
+    if (::lstat(unfinished.constData(), &st) == 0 && S_ISREG(st.st_mode))
+        ::unlink(unfinished.constData());
     if (::lstat(ring.constData(), &st) == 0 || errno != ENOENT)
         return false;
     if (::lstat(backup.constData(), &st) != 0 || !S_ISREG(st.st_mode))

@@ -34,9 +34,13 @@ QString keyringReadFailure(QByteArrayView diagnostics);
 // a clerk meets; otherwise as it is.
 QString systemTextInPortuguese(const QByteArray &text);
 
-// GnuPG replaces the keyring by renaming it to NAME~ and its new file to NAME. When the second
-// rename fails the keyring is gone, and every later command stops at "Cannot open keyring":
-// after a failed write, a missing keyring is put back from NAME~. True when it was.
-bool restoreKeyringBackup(const QString &hostPath);
+// GnuPG replaces the keyring by renaming it to NAME~ and its new file NAME.tmp to NAME. When
+// the second rename fails, or gpg is killed between the two, the keyring is gone: the next gpg
+// makes a new empty one, which lists no keys and, at the next write, is renamed over the NAME~
+// that still holds them. A failed write also leaves NAME.tmp behind. After a failed write,
+// and before any command reads the keyring, a missing keyring is put back from NAME~ and the
+// leftover NAME.tmp goes, unless a gpg holds the keyring's lock (it is writing them now).
+// True when the keyring was put back.
+bool recoverKeyring(const QString &hostPath);
 
 } // namespace pgpcmd

@@ -32,6 +32,8 @@ bool Session::open(QString *error, bool mayAskForPassphrase, bool withContext)
     home = *h;
     if (!readConfigAndNoteFallbacks(home, error))
         return false;
+    // A gpg killed while it replaced the keyring left it set aside as NAME~.
+    recoverKeyring(publicKeyring());
     if (!checkKeyring(publicKeyring(), terminalSafe(shownPath(publicKeyring())), error))
         return false;
     keyrings.remember(home);

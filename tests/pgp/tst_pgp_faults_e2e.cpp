@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <csignal>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -41,6 +43,7 @@ private Q_SLOTS:
     void removalRingNotWritten_data();
     void removalRingNotWritten();
     void additionRingNotWritten();
+    void keyringSetAsideByKilledGpg();
     void generationRingNotWritten();
     void generationTrustNotWritten();
     void listingNotWritten();
@@ -101,6 +104,7 @@ void TestPgpFaults::init()
     QVERIFY(tavtest::writeFile(m_home.path() + u"/pubring.pgp"_s, m_pristine));
     QFile::remove(m_home.path() + u"/pubring.pgp~"_s);
     QFile::remove(m_home.path() + u"/pubring.pgp.tmp"_s);
+    QFile::remove(m_home.path() + u"/pubring.pgp.lock"_s);
 }
 
 Run TestPgpFaults::traced(const QStringList &straceArgs, const QStringList &args, const QByteArray &input,
@@ -192,6 +196,7 @@ void TestPgpFaults::removalRingNotWritten()
     QVERIFY2(!r.err.contains(u"Chave removida"), qPrintable(r.err));
     QVERIFY2(r.err.contains(u"sem permissão"), qPrintable(r.err));
     QCOMPARE(userIds(), before);
+    QVERIFY(!QFileInfo::exists(m_home.path() + u"/pubring.pgp.tmp"_s));
 }
 
 // gpg could not put the new keyring in place after it had put the old one aside: the keyring
@@ -206,6 +211,30 @@ void TestPgpFaults::additionRingNotWritten()
     QVERIFY2(r.err.contains(u"sem permissão"), qPrintable(r.err));
     QCOMPARE(tavtest::readFile(m_home.path() + u"/pubring.pgp"_s), m_pristine);
     QCOMPARE(userIds(), QStringList{kAna});
+    QVERIFY(!QFileInfo::exists(m_home.path() + u"/pubring.pgp.tmp"_s));
+}
+
+// gpg killed between its two renames, holding its lock: the keyring is pubring.pgp~ alone.
+// The next command puts it back before it reads it; had gpg made a new, empty one, the keys
+// would be listed as gone and, at the next write, the backup that holds them replaced.
+void TestPgpFaults::keyringSetAsideByKilledGpg()
+{
+    const QString ring = m_home.path() + u"/pubring.pgp"_s;
+    QVERIFY(QFile::rename(ring, ring + u"~"_s));
+    QVERIFY(tavtest::writeFile(ring + u".tmp"_s, m_pristine.left(m_pristine.size() / 2)));
+    pid_t gone = 999990;
+    while (::kill(gone, 0) == 0 || errno != ESRCH)
+        --gone;
+    QVERIFY(
+        tavtest::writeFile(ring + u".lock"_s, QByteArray::number(gone).rightJustified(10, ' ') + "\nhost\n"));
+    const tavtest::ProcessRun r = tavtest::runPgp(tavtest::pgpEnvironment(m_home.path(), m_prefix->root()),
+                                                  {u"-kv"_s}, {}, m_prefix->root());
+    QVERIFY2(r.code == 0, r.err.constData());
+    QVERIFY2(QString::fromUtf8(r.out + r.err).contains(u"Ana Souza"_s), (r.out + r.err).constData());
+    QCOMPARE(tavtest::readFile(ring), m_pristine);
+    QVERIFY(!QFileInfo::exists(ring + u".tmp"_s));
+    QFile::remove(ring + u".lock"_s);
+    QCOMPARE(userIds(), QStringList{kAna});
 }
 
 // The same during a key generation: no pair is announced, and Ana's keyring is back.
@@ -217,6 +246,7 @@ void TestPgpFaults::generationRingNotWritten()
     QVERIFY2(!r.err.contains(u"Par de chaves gerado"), qPrintable(r.err));
     QVERIFY2(QFileInfo::exists(m_home.path() + u"/pubring.pgp"_s), qPrintable(r.err));
     QVERIFY(userIds().contains(kAna));
+    QVERIFY(!QFileInfo::exists(m_home.path() + u"/pubring.pgp.tmp"_s));
 }
 
 // The pair is made, but gpg cannot write its trust database when it looks the new key up: no

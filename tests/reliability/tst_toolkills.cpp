@@ -232,7 +232,7 @@ QStringList TestToolKills::keysOfHome() const
 {
     const tavtest::ProcessRun r = tavtest::runGpg(m_home.path(), {"--with-colons", "--list-keys"});
     if (r.code != 0)
-        return {"error"};
+        return {"error", QString::fromUtf8(r.err)};
     QStringList keys;
     bool primary = false;
     for (const QByteArray &line : r.out.split('\n')) {
@@ -364,7 +364,7 @@ void TestToolKills::keyCommandEnded()
     QVERIFY(QDir().mkpath(folder));
     const QString copy = folder + "/ana";
     const QStringList before = keysOfHome();
-    QVERIFY(!before.contains("error"));
+    QVERIFY2(!before.contains("error"), qPrintable(before.join("\n")));
     // The state each run starts from, and the command with its answers.
     const auto reset = [&] {
         if (command == "-kr" && !keysOfHome().contains(tavtest::fingerprintOf(m_partner.path(), kCaio)))
@@ -392,11 +392,12 @@ void TestToolKills::keyCommandEnded()
         const int ms = int(m_random.bounded(full + full / 5));
         const QByteArray shown = runEnded(args, answers, folder, ending, ms);
         const QString when = QStringLiteral("after %1 of %2 ms, %3: ").arg(ms).arg(full).arg(seedNote());
-        const QStringList keys = keysOfHome();
-        QVERIFY2(keys == start || keys == end, qPrintable(when + keys.join(", ")));
-        // pgp's own look at the keyring finds it whole.
+        // pgp's own look at the keyring finds it whole: a gpg killed between the two renames
+        // of its keyring left it set aside, and the next command puts it back.
         const tavtest::ProcessRun listed = pgp({"-kv"}, {}, folder);
         QVERIFY2(listed.code == 0, qPrintable(when + QString::fromUtf8(listed.err)));
+        const QStringList keys = keysOfHome();
+        QVERIFY2(keys == start || keys == end, qPrintable(when + keys.join(", ")));
         if (QFile::exists(copy + ".asc"))
             QVERIFY2(readFile(copy + ".asc") == wholeCopy, qPrintable(when + "a cut key copy"));
         QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);

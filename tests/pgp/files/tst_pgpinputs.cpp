@@ -159,6 +159,61 @@ private Q_SLOTS:
         QCOMPARE(pgpcmd::keyringReadFailure(diagnostics), cause);
     }
 
+    void recoverKeyring_data()
+    {
+        // The home as a failed or killed gpg left it: ring and backup, its unfinished .tmp, and
+        // its lock (none, one of a process that is gone, one of a live process: this one).
+        QTest::addColumn<bool>("ring");
+        QTest::addColumn<QString>("lock");
+        QTest::addColumn<bool>("putBack");
+        QTest::addColumn<bool>("tmpGone");
+        QTest::newRow("set aside, no lock") << false << "none" << true << true;
+        QTest::newRow("set aside, lock of a killed gpg") << false << "gone" << true << true;
+        QTest::newRow("set aside, lock of a live gpg") << false << "live" << false << false;
+        QTest::newRow("set aside, lock unreadable") << false << "garbled" << false << false;
+        QTest::newRow("ring in place") << true << "none" << false << true;
+    }
+
+    void recoverKeyring()
+    {
+        QFETCH(bool, ring);
+        QFETCH(QString, lock);
+        QFETCH(bool, putBack);
+        QFETCH(bool, tmpGone);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("pubring.pgp"));
+        const QByteArray keys = packet(6, "chave da Ana") + packet(13, "Ana");
+        const QByteArray fresh = packet(6, "chave nova");
+        const auto write = [](const QString &name, const QByteArray &bytes) {
+            QFile f(name);
+            return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+        };
+        QVERIFY(write(path + QLatin1Char('~'), keys));
+        QVERIFY(write(path + QStringLiteral(".tmp"), keys + packet(6, "meio")));
+        if (ring)
+            QVERIFY(write(path, fresh));
+        if (lock != QLatin1String("none")) {
+            const QByteArray pid = lock == QLatin1String("gone")   ? QByteArray::number(goneProcess())
+                                   : lock == QLatin1String("live") ? QByteArray::number(::getpid())
+                                                                   : QByteArray("xx");
+            QVERIFY(write(path + QStringLiteral(".lock"), pid.rightJustified(10, ' ') + "\nhost\n"));
+        }
+        QCOMPARE(pgpcmd::recoverKeyring(path), putBack);
+        QFile now(path);
+        if (ring || putBack) {
+            QVERIFY(now.open(QIODevice::ReadOnly));
+            QCOMPARE(now.readAll(), ring ? fresh : keys);
+        } else {
+            QVERIFY(!now.exists());
+        }
+        QCOMPARE(!QFileInfo::exists(path + QStringLiteral(".tmp")), tmpGone);
+        // The backup stays whole: gpg's next write renames the ring over it.
+        QFile backup(path + QLatin1Char('~'));
+        QVERIFY(backup.open(QIODevice::ReadOnly));
+        QCOMPARE(backup.readAll(), keys);
+    }
+
     void leftoverMaker_data()
     {
         QTest::addColumn<QString>("name");
