@@ -114,11 +114,14 @@ int generateKey(const Options &o)
     // GnuPG tells why it could not write the keyring or the trust database only on its
     // stderr ("General error" is all GPGME says); GPGME keeps those lines for us.
     s.ctx->setFlag("diagnostics", "1");
-    const auto why = [&s](const GpgME::Error &err) {
+    const auto diagnosed = [&s] {
         recoverKeyring(s.publicKeyring());
         GpgME::Data diagnostics;
         s.ctx->getAuditLog(diagnostics, GpgME::Context::DiagnosticAuditLog);
-        const QString cause = keyringWriteFailure(QByteArray::fromStdString(diagnostics.toString()));
+        return keyringWriteFailure(QByteArray::fromStdString(diagnostics.toString()));
+    };
+    const auto why = [&diagnosed](const GpgME::Error &err) {
+        const QString cause = diagnosed();
         return cause.isEmpty() ? reason(err) : cause;
     };
     const GpgME::KeyGenerationResult made =
@@ -126,39 +129,65 @@ int generateKey(const Options &o)
                            GPGME_CREATE_SIGN | GPGME_CREATE_CERT | GPGME_CREATE_NOEXPIRE);
     // A failure once the primary key is made would leave a key that cannot receive documents,
     // and a new try would meet "já existe uma chave": the half-made key goes.
-    const auto failMade = [&s, &made](const QString &message) {
-        if (!made.fingerprint())
+    // gpg may also write the new key and then fail (its trust database, its lock) without
+    // naming it: the key of this user ID, which was not there before, is the half-made one.
+    const auto failMade = [&s, &made, &userId](const QString &message) {
+        QByteArray fingerprint(made.fingerprint() ? made.fingerprint() : "");
+        if (fingerprint.isEmpty()) {
+            QString listing;
+            for (const GpgME::Key &key : listKeys(*s.ctx, KeySet::Public, &listing)) {
+                for (const GpgME::UserID &uid : key.userIDs()) {
+                    if (utf8(uid.id()) == userId && key.primaryFingerprint())
+                        fingerprint = key.primaryFingerprint();
+                }
+            }
+        }
+        if (fingerprint.isEmpty())
             return fail(message);
         const QString gpg = gpgProgram();
         const bool removed =
-            !gpg.isEmpty() && runQuietly(QFile::encodeName(gpg), {"gpg", "--batch", "--yes", "--no-tty",
-                                                                  "--delete-secret-and-public-key",
-                                                                  QByteArray(made.fingerprint())}) == 0;
+            !gpg.isEmpty() &&
+            runQuietly(QFile::encodeName(gpg), {"gpg", "--batch", "--yes", "--no-tty",
+                                                "--delete-secret-and-public-key", fingerprint}) == 0;
         recoverKeyring(s.publicKeyring());
         return fail(message + (removed ? QStringLiteral("; a chave incompleta foi removida")
                                        : QStringLiteral("; a chave incompleta não pôde ser removida")));
     };
-    const auto notFound = [&why](const GpgME::Error &err) {
-        return err && err.code() != GPG_ERR_EOF ? why(err)
-                                                : QStringLiteral("o GnuPG não a encontrou no chaveiro");
+    // The new key as the keyring holds it, looked up on this context so that gpg's stderr is
+    // kept: a lookup that finds nothing may be gpg failing to write its trust database.
+    const auto lookUp = [&s, &made, &diagnosed](KeySet set, QString *failure) {
+        QString unread;
+        const std::vector<GpgME::Key> found =
+            listKeys(*s.ctx, set, &unread, {QString::fromLatin1(made.fingerprint())});
+        const QString cause = diagnosed();
+        if (found.size() == 1 && unread.isEmpty() && cause.isEmpty())
+            return found.front();
+        *failure = !cause.isEmpty()    ? cause
+                   : !unread.isEmpty() ? unread
+                                       : QStringLiteral("o GnuPG não a encontrou no chaveiro");
+        return GpgME::Key();
     };
     if (made.error() || !made.fingerprint())
         return failMade(QStringLiteral("não foi possível gerar a chave: %1").arg(why(made.error())));
-    GpgME::Error err;
-    GpgME::Key key = s.ctx->key(made.fingerprint(), err, true);
-    if (err || key.isNull())
-        return failMade(QStringLiteral("a chave gerada não foi encontrada: %1").arg(notFound(err)));
-    err = s.ctx->createSubkey(key, kind.encryption, 0, 0, GPGME_CREATE_ENCR | GPGME_CREATE_NOEXPIRE);
+    QString failure;
+    GpgME::Key key = lookUp(KeySet::Secret, &failure);
+    if (key.isNull())
+        return failMade(QStringLiteral("a chave gerada não foi encontrada: %1").arg(failure));
+    const GpgME::Error err =
+        s.ctx->createSubkey(key, kind.encryption, 0, 0, GPGME_CREATE_ENCR | GPGME_CREATE_NOEXPIRE);
     s.passphrase.setFixed({});
     if (err)
         return failMade(
             QStringLiteral("não foi possível gerar a subchave de criptografia: %1").arg(why(err)));
     // gpg may report the subkey made and still fail to write the keyring it went to: the
     // pair is shown only as the keyring holds it.
-    key = s.ctx->key(made.fingerprint(), err, false);
-    if (err || key.isNull() || key.numSubkeys() < 2)
-        return failMade(QStringLiteral("o par de chaves não ficou no chaveiro: %1")
-                            .arg(err ? notFound(err) : why(GpgME::Error(gpg_error(GPG_ERR_NOT_FOUND)))));
+    key = lookUp(KeySet::Public, &failure);
+    if (!key.isNull() && key.numSubkeys() < 2) {
+        key = GpgME::Key();
+        failure = why(GpgME::Error(gpg_error(GPG_ERR_NOT_FOUND)));
+    }
+    if (key.isNull())
+        return failMade(QStringLiteral("o par de chaves não ficou no chaveiro: %1").arg(failure));
     if (fallbackKeyringsUsed())
         return fail(fallbackKeyringReason());
     say(QStringLiteral("Par de chaves gerado:"));

@@ -45,6 +45,7 @@ private Q_SLOTS:
     void additionRingNotWritten();
     void keyringSetAsideByKilledGpg();
     void generationRingNotWritten();
+    void generationTrustNotWritten_data();
     void generationTrustNotWritten();
     void listingNotWritten();
     void keyringNotRead_data();
@@ -249,17 +250,27 @@ void TestPgpFaults::generationRingNotWritten()
     QVERIFY(!QFileInfo::exists(m_home.path() + u"/pubring.pgp.tmp"_s));
 }
 
-// The pair is made, but gpg cannot write its trust database when it looks the new key up: no
-// pair is announced, and the half-made key does not stay in the keyring.
+void TestPgpFaults::generationTrustNotWritten_data()
+{
+    QTest::addColumn<QString>("gpgRun");
+    // gpg has written the new key and fails on its trust database, without naming the key.
+    QTest::newRow("when the pair is made") << u"--quick-gen-key"_s;
+    QTest::newRow("when the new key is looked up") << u"--list-secret-keys"_s;
+}
+
+// The pair is made, but gpg cannot write its trust database: no pair is announced, and the
+// half-made key does not stay in the keyring (a new try would meet "já existe uma chave").
 void TestPgpFaults::generationTrustNotWritten()
 {
+    QFETCH(QString, gpgRun);
     const QString trust = m_home.path() + u"/trustdb.gpg"_s;
     const Run r = gpgTraced(
         {u"-f"_s, u"-qq"_s, u"-o"_s, u"/dev/null"_s, u"-P"_s, trust, u"-e"_s, u"inject=write:error=ENOSPC"_s},
-        {u"-kg"_s, u"1"_s}, "Dora Lima\ndora@x.com.br\nsenha da Dora\nsenha da Dora\n",
-        u"--list-secret-keys"_s);
+        {u"-kg"_s, u"1"_s}, "Dora Lima\ndora@x.com.br\nsenha da Dora\nsenha da Dora\n", gpgRun);
     QVERIFY2(r.code != 0, qPrintable(r.err));
     QVERIFY2(!r.err.contains(u"Par de chaves gerado"), qPrintable(r.err));
+    // The cause, as gpg gave it on its stderr.
+    QVERIFY2(r.err.contains(u"espaço no disco"), qPrintable(r.err));
     QVERIFY2(r.err.contains(u"a chave incompleta foi removida"), qPrintable(r.err));
     QCOMPARE(userIds(), QStringList{kAna});
     const tavtest::ProcessRun secret =
