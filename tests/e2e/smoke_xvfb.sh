@@ -148,13 +148,14 @@ shoot_terminal() {
 }
 
 # The windows in the states that show their longest captions, for a person to look at: on a
-# 96-dpi screen and on one scaled twice (a 192-dpi screen), each with the tool's terminal.
+# 96-dpi screen and on screens scaled by 1.25, 1.5 and 2 (120, 144 and 192 dpi), each with the
+# tool's terminal.
 if [ -x "$build/tests/e2e/captions_shots" ]; then
   QT_QPA_PLATFORM=xcb "$build/tests/e2e/captions_shots" "$artifacts" >"$work/shots.log" 2>&1 ||
     { cat "$work/shots.log" >&2; fail "captions_shots"; }
   shoot_terminal "$artifacts"
   echo "caption screenshots: $artifacts/captions-*.png"
-  for scale in 1 2; do
+  for scale in 1 1.25 1.5 2; do
     shots="$artifacts/scale-$scale"
     mkdir -p "$shots"
     QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR=$scale "$build/tests/e2e/captions_shots" "$shots" \
