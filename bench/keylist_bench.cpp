@@ -4,7 +4,11 @@
 // keys. pgp is measured on a home it has listed before (its kept listing) and right after a
 // change of the keyring (gpg lists again); atualsec.bat against `gpg --list-secret-keys` too.
 // `gpg --with-colons --trust-model always --list-keys` (the listing GPGME has gpg make for pgp,
-// under the same trust model) shows how much of a listing after a change is gpg's own.
+// under the same trust model) shows how much of a listing after a change is gpg's own. The same
+// operations the windows run go against gpg too: "Criptografar"'s checks of the main keys
+// (tav::checkMainKeys, which lists the keys) and the key copy of "Copia chave de Assinar"
+// (tav::prepareKeyExport and tav::runKeyExport, pgp -kxa hidden) against
+// `gpg --armor --export` of the same key into a file.
 // Elapsed time and CPU time, medians and spread of alternated runs, ratios as the median of
 // the runs' paired ratios: this program is the subreaper of what it starts, so the gpg that
 // GPGME detaches is counted too.
@@ -17,9 +21,14 @@
 // pgp's first listing writes the gpg.conf that names pubring.pgp as the keyring; gpg then reads
 // the same keyring through the same home. The label names the keyring in the rows.
 #include "bench/benchrow.h"
+#include "encrypt/encryption.h"
+#include "keys/keyexport.h"
 #include "platform/paths/drives.h"
+#include "platform/paths/winfs.h"
 #include "platform/widgets/messages.h"
+#include "state/fixedpaths.h"
 #include "tool/keylisting.h"
+#include "tool/startprocess.h"
 
 #include <QApplication>
 #include <QDir>
@@ -80,6 +89,42 @@ bool gpgListing(const QByteArray &gpg, const QByteArray &home, const QByteArray 
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// gpg --homedir HOME --armor --export USERID > out; true when it wrote a key.
+bool gpgExport(const QByteArray &gpg, const QByteArray &home, const QByteArray &userId, const QByteArray &out)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const char *argv[] = {gpg.constData(), "--homedir",        home.constData(), "--armor",
+                          "--export",      userId.constData(), nullptr};
+    pid_t pid = 0;
+    const int started =
+        posix_spawn(&pid, gpg.constData(), &actions, nullptr, const_cast<char **>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0)
+        return false;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && QFileInfo(QFile::decodeName(out)).size() > 0;
+}
+
+// The key copy as Form3 makes it, an old copy of that name removed first (uncounted).
+bool keyCopy()
+{
+    const QString folder = QStringLiteral("c:\\tavelin");
+    tav::KeyExport x;
+    tav::KeyExportOutcome step = tav::prepareKeyExport(x, folder, QStringLiteral("BENCH"));
+    if (step.step == tav::KeyExportStep::CopyExists)
+        step = tav::removeOldCopy(x);
+    if (step.step == tav::KeyExportStep::Ready)
+        step = tav::runKeyExport(x, 60000, [](const tav::ToolCall &call) { return tav::runTool(call); });
+    if (step.step != tav::KeyExportStep::Made)
+        std::fprintf(stderr, "key copy: step %d %s\n", int(step.step), qPrintable(step.error));
+    return step.step == tav::KeyExportStep::Made;
 }
 
 // A box would wait for a click that never comes: a listing that needs one has failed.
@@ -226,6 +271,16 @@ int main(int argc, char **argv)
         // The home has no secret keys: an empty listing. A failure shows a box, which ends the run.
         tav::ReadKeyListing(tav::KeyKind::Secret);
     }
+    // The main keys "Criptografar" checks and the key the copy exports: two of the listing's.
+    const QStringList ids = tav::ReadKeyListing(tav::KeyKind::Public);
+    if (ids.size() < 2 || !win::fs::writeLines(tav::paths::SignKeyFile, {ids.first()}) ||
+        !win::fs::writeLines(tav::paths::DestKeyFile, {ids.last()})) {
+        std::fprintf(stderr, "cannot write the main-key files\n");
+        stopAgent(home);
+        return 1;
+    }
+    const QByteArray signUserId = ids.first().toUtf8();
+    const QByteArray gpgCopy = QFile::encodeName(temp.path() + QStringLiteral("/gpg-copy.asc"));
     if (keys == 0 || !QFile::exists(tavelin + QStringLiteral("/gpg.conf")) ||
         !gpgListing(gpg, home, gpgOut) || !gpgListing(gpg, home, gpgOut, Listing::Secret)) {
         std::fprintf(stderr, "a listing failed (keys listed: %lld)\n", static_cast<long long>(keys));
@@ -244,6 +299,9 @@ int main(int argc, char **argv)
         Miss,
         SecretHit,
         GpgSecret,
+        EncryptChecks,
+        Export,
+        GpgExport,
         Sides
     };
     std::vector<double> times[Sides], cpu[Sides];
@@ -275,11 +333,22 @@ int main(int argc, char **argv)
             case GpgSecret:
                 ok = gpgListing(gpg, home, gpgOut, Listing::Secret);
                 break;
+            case EncryptChecks: {
+                tav::Encryption e;
+                ok = tav::checkMainKeys(e).step == tav::EncryptionStep::KeysListed;
+                break;
+            }
+            case Export:
+                ok = keyCopy();
+                break;
+            case GpgExport:
+                ok = gpgExport(gpg, home, signUserId, gpgCopy);
+                break;
             }
             times[which].push_back(t.nsecsElapsed() / 1e6);
             cpu[which].push_back((childrenCpu() - cpuBefore) * 1e3);
             if (!ok) {
-                std::fprintf(stderr, "a listing failed in run %d\n", r);
+                std::fprintf(stderr, "side %d failed in run %d\n", which, r);
                 stopAgent(home);
                 return 1;
             }
@@ -314,5 +383,9 @@ int main(int argc, char **argv)
                goal);
     bench::row("  atualsec.bat do cache, contra gpg --list-secret-keys", ms(SecretHit), ms(GpgSecret),
                pairedRatio(times[SecretHit], times[GpgSecret]), "");
+    bench::row("  Criptografar: as chaves principais conferidas", ms(EncryptChecks), ms(Gpg),
+               pairedRatio(times[EncryptChecks], times[Gpg]), "");
+    bench::row("  Copia chave de Assinar, contra gpg --armor --export", ms(Export), ms(GpgExport),
+               pairedRatio(times[Export], times[GpgExport]), "");
     return 0;
 }
