@@ -204,6 +204,10 @@ QString keyringReadFailure(QByteArrayView diagnostics)
         const qsizetype cut = text.lastIndexOf(": ");
         if (reading && cut >= 0)
             return systemTextInPortuguese(text.mid(cut + 2));
+        // "Fatal: can't open '.../trustdb.gpg': Input/output error" gives its reason itself.
+        const qsizetype quoted = text.lastIndexOf("': ");
+        if (opening && quoted >= 0)
+            return systemTextInPortuguese(text.mid(quoted + 3));
     }
     return failed ? QStringLiteral("o GnuPG não conseguiu ler o chaveiro") : QString();
 }
@@ -217,7 +221,9 @@ QString keyringWriteFailure(QByteArrayView diagnostics)
         const bool writing = text.contains("error writing keyring") ||
                              (text.contains("keyring") && text.contains("failed")) ||
                              (text.contains("trustdb") && text.contains("failed"));
-        const bool creating = text.contains("can't create") || text.contains("No space left");
+        // The keyring's lock is a file gpg makes beside it first.
+        const bool creating = text.contains("can't create") || text.contains("failed to create") ||
+                              text.contains("No space left");
         // The new keyring renamed into place, or a key deleted from it.
         const bool replacing = (text.contains("renaming") && text.contains("failed")) ||
                                text.contains("keyblock failed") || text.contains("delete key failed");

@@ -121,6 +121,11 @@ private Q_SLOTS:
             << QByteArray("gpg: trustdb rec 31: write failed (n=-1): Input/output error\n"
                           "gpg: Fatal: /h/trustdb.gpg: failed to append a record: Input/output error\n")
             << ours(GPG_ERR_EIO);
+        QTest::newRow("lock not made")
+            << QByteArray("gpg: failed to create temporary file '/h/.#lk0x1.host.42': Permission denied\n"
+                          "gpg: can't allocate lock for '/h/pubring.pgp'\n"
+                          "gpg: key 1234: public key not found: General error\n")
+            << ours(GPG_ERR_EACCES);
         QTest::newRow("no keys in the file") << QByteArray("gpg: no valid OpenPGP data found.\n") << "";
         QTest::newRow("nothing said") << QByteArray() << "";
     }
@@ -146,6 +151,9 @@ private Q_SLOTS:
             << ours(GPG_ERR_EACCES);
         QTest::newRow("read cut short")
             << QByteArray("gpg: /h/pubring.pgp: read error: Input/output error\n") << ours(GPG_ERR_EIO);
+        QTest::newRow("trust database not opened")
+            << QByteArray("gpg: Fatal: can't open '/h/trustdb.gpg': Input/output error\n")
+            << ours(GPG_ERR_EIO);
         QTest::newRow("opened, no reason given") << QByteArray("gpg: can't open '/h/pubring.pgp'\n")
                                                  << QString::fromUtf8("o GnuPG não conseguiu ler o chaveiro");
         QTest::newRow("a keyring gpg made") << QByteArray("gpg: keybox '/h/pubring.kbx' created\n") << "";
