@@ -200,6 +200,13 @@ void Form3::Command2Click()
         hidePanel();
         return;
     }
+    if (prepared.step == KeyExportStep::KeyUnreadable) {
+        win::msgBox(QStringLiteral("Não foi possível ler a chave de assinar em %1 (%2). Nada foi copiado.")
+                        .arg(paths::SignKeyFile, prepared.error),
+                    OkStyle);
+        hidePanel();
+        return;
+    }
     if (prepared.step == KeyExportStep::CopyExists) {
         const int answer =
             win::msgBox(QStringLiteral("Já existe a cópia ") + x.copy + QStringLiteral(" SOBREPÕE ? "),

@@ -2,6 +2,7 @@
 
 #include "platform/paths/winfs.h"
 #include "state/appstate.h"
+#include "state/fixedpaths.h"
 #include "state/mainkeyfiles.h"
 
 namespace tav {
@@ -9,9 +10,13 @@ namespace tav {
 KeyExportOutcome prepareKeyExport(KeyExport &x, const QString &folder, const QString &name)
 {
     SetPathSeparator(folder);
-    x.signKey = SignKeyId();
+    win::Status read;
+    x.signKey = trimSpaces(firstLine(paths::SignKeyFile, &read).value_or(QString()));
     x.base = folder + app().PathSep + name;
     x.copy = x.base + QStringLiteral(".asc");
+    // A key file that is there but cannot be read is said to be so, not taken for no key.
+    if (!read && win::fs::exists(paths::SignKeyFile))
+        return {KeyExportStep::KeyUnreadable, read.error};
     // An export with an empty user ID would hand the tool a meaningless request.
     if (x.signKey.isEmpty())
         return {KeyExportStep::NoSigningKey, {}};

@@ -16,6 +16,7 @@ namespace tav {
 enum class KeyExportStep
 {
     NoSigningKey,   // c:\tavelin\chaveorv is missing or empty: there is no key to export
+    KeyUnreadable,  // error: why c:\tavelin\chaveorv is there but could not be read
     CopyExists,     // NAME.asc is there already: the user decides
     CopyNotRemoved, // error: why the old copy could not be deleted
     Ready,          // the tool may run
@@ -38,7 +39,7 @@ struct KeyExport
 };
 
 // The copy name in folder (the name's spaces trimmed by the caller) and the signing key:
-// NoSigningKey, CopyExists or Ready.
+// NoSigningKey, KeyUnreadable, CopyExists or Ready.
 KeyExportOutcome prepareKeyExport(KeyExport &x, const QString &folder, const QString &name);
 // The user's Yes to replacing the old copy: it is deleted, so that an export that fails can
 // never leave it looking new. CopyNotRemoved or Ready.

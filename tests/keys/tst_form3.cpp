@@ -584,18 +584,25 @@ void TestForm3::readOnlyCopy()
 
 void TestForm3::noSigningKey_data()
 {
-    QTest::addColumn<QByteArray>("chaveorv"); // "-": no file
-    QTest::newRow("missing") << QByteArray("-");
-    QTest::newRow("empty") << QByteArray();
-    QTest::newRow("spaces") << QByteArray("    \r\n");
+    QTest::addColumn<QByteArray>("chaveorv"); // "-": no file; "/": a folder in its place
+    QTest::addColumn<QString>("said");
+    const QString none = QStringLiteral("não existe ou está vazio");
+    QTest::newRow("missing") << QByteArray("-") << none;
+    QTest::newRow("empty") << QByteArray() << none;
+    QTest::newRow("spaces") << QByteArray("    \r\n") << none;
+    // There, but the disk does not give it: the reason, not a key never chosen.
+    QTest::newRow("unreadable") << QByteArray("/") << QStringLiteral("Não foi possível ler");
 }
 
 void TestForm3::noSigningKey()
 {
     QFETCH(QByteArray, chaveorv);
-    if (chaveorv == "-")
+    QFETCH(QString, said);
+    if (chaveorv == "-" || chaveorv == "/")
         QVERIFY(QFile::remove(prefix->host(QStringLiteral("c:\\tavelin\\chaveorv"))));
-    else
+    if (chaveorv == "/")
+        QVERIFY(QDir().mkdir(prefix->host(QStringLiteral("c:\\tavelin\\chaveorv"))));
+    else if (chaveorv != "-")
         prefix->write(QStringLiteral("c:\\tavelin\\chaveorv"), chaveorv);
     // An old copy that must neither be questioned nor deleted.
     prefix->write(QStringLiteral("C:\\CHAVES\\ORV.asc"), "antiga\r\n");
@@ -607,6 +614,7 @@ void TestForm3::noSigningKey()
     QCOMPARE(boxes->boxes().size(), 1);
     QVERIFY2(boxes->boxes().at(0).text.contains(QStringLiteral("c:\\tavelin\\chaveorv")),
              qPrintable(boxes->boxes().at(0).text));
+    QVERIFY2(boxes->boxes().at(0).text.contains(said), qPrintable(boxes->boxes().at(0).text));
     QCOMPARE(boxes->boxes().at(0).style, 0);
     QVERIFY(calls().isEmpty());
     QCOMPARE(prefix->read(QStringLiteral("C:\\CHAVES\\ORV.asc")), QByteArray("antiga\r\n"));

@@ -27,6 +27,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
+    void noSigningKey_data();
     void noSigningKey();
     void oldCopyReplacedOnlyWhenDeleted();
     void whatTheRunLeft_data();
@@ -48,12 +49,32 @@ void TestKeyExport::cleanup()
     m_prefix.reset();
 }
 
+void TestKeyExport::noSigningKey_data()
+{
+    QTest::addColumn<QString>("keyFile");
+    QTest::addColumn<tav::KeyExportStep>("step");
+    QTest::newRow("missing") << "missing" << tav::KeyExportStep::NoSigningKey;
+    QTest::newRow("empty") << "empty" << tav::KeyExportStep::NoSigningKey;
+    // Not a key not chosen: a file the disk cannot give (a folder stands for it here, as the
+    // suite runs as root, whom no permission stops).
+    QTest::newRow("there but unreadable") << "folder" << tav::KeyExportStep::KeyUnreadable;
+}
+
 void TestKeyExport::noSigningKey()
 {
-    QFile::remove(m_prefix->host(tav::paths::SignKeyFile));
+    QFETCH(QString, keyFile);
+    QFETCH(tav::KeyExportStep, step);
+    const QString host = m_prefix->host(tav::paths::SignKeyFile);
+    QFile::remove(host);
+    if (keyFile == QLatin1String("empty"))
+        m_prefix->write(tav::paths::SignKeyFile, {});
+    else if (keyFile == QLatin1String("folder"))
+        m_prefix->makeFolder(tav::paths::SignKeyFile);
     tav::KeyExport x;
-    QCOMPARE(tav::prepareKeyExport(x, QStringLiteral("C:\\CHAVES"), QStringLiteral("ORV")).step,
-             tav::KeyExportStep::NoSigningKey);
+    const tav::KeyExportOutcome prepared =
+        tav::prepareKeyExport(x, QStringLiteral("C:\\CHAVES"), QStringLiteral("ORV"));
+    QCOMPARE(prepared.step, step);
+    QCOMPARE(prepared.error.isEmpty(), step == tav::KeyExportStep::NoSigningKey);
     QVERIFY(x.signKey.isEmpty());
 }
 
