@@ -7,7 +7,6 @@
 #include "pgp/files/beside.h"
 #include "pgp/files/config.h"
 #include "pgp/files/keyring.h"
-#include "pgp/gnupg/prompt.h"
 #include "pgp/rules/reasons.h"
 #include "pgp/terminal/console.h"
 #include "pgp/terminal/terminaltext.h"
@@ -397,19 +396,6 @@ private Q_SLOTS:
         const char *buffer = holder.constData();
         console::wipe(secret);
         QVERIFY(secret.isEmpty());
-        QCOMPARE(QByteArray(buffer, 19), QByteArray(19, '\0'));
-    }
-
-    void fixedPassphraseWiped()
-    {
-        QByteArray passphrase("senha da chave nova");
-        const QByteArray holder = passphrase;
-        const char *buffer = holder.constData();
-        {
-            PassphrasePrompt prompt;
-            prompt.setFixed(std::move(passphrase));
-            prompt.setFixed({});
-        }
         QCOMPARE(QByteArray(buffer, 19), QByteArray(19, '\0'));
     }
 

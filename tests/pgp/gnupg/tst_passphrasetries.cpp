@@ -1,5 +1,6 @@
 // The passphrase loop that every operation asking for a passphrase goes through, on a table of
-// what each try comes to, with a stand-in for the operation.
+// what each try comes to, with a stand-in for the operation; and a passphrase the prompt was
+// given wiped when it lets it go.
 #include "pgp/gnupg/errors.h"
 #include "pgp/gnupg/passphrasetries.h"
 #include "pgp/gnupg/prompt.h"
@@ -79,6 +80,19 @@ private Q_SLOTS:
         QCOMPARE(madeSoFar, made);
         QCOMPARE(int(err.code()), lastError);
         QVERIFY(countersReset);
+    }
+
+    void fixedPassphraseWiped()
+    {
+        QByteArray passphrase("senha da chave nova");
+        const QByteArray holder = passphrase;
+        const char *buffer = holder.constData();
+        {
+            PassphrasePrompt prompt;
+            prompt.setFixed(std::move(passphrase));
+            prompt.setFixed({});
+        }
+        QCOMPARE(QByteArray(buffer, 19), QByteArray(19, '\0'));
     }
 };
 

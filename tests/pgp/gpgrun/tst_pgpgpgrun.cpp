@@ -4,6 +4,7 @@
 //
 // The tables are literals; this file lets char literals become QStrings.
 #undef QT_NO_CAST_FROM_ASCII
+#include "pgp/gpgrun/agentcache.h"
 #include "pgp/gpgrun/gpgrun.h"
 #include "pgp/gpgrun/gpgstatus.h"
 
@@ -458,7 +459,35 @@ private Q_SLOTS:
         QFETCH(QList<QByteArray>, tail);
         QCOMPARE(args, tail);
     }
+
+    void keyInfoSaysCached_data();
+    void keyInfoSaysCached();
 };
+
+// -es skips its probe signature only when the agent says the passphrase is cached.
+void TestPgpGpgRun::keyInfoSaysCached_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("cached");
+    const QByteArray grip = "88E9C20CDF34E756FB4CDE13B24F11BF2D047599";
+    QTest::newRow("cached") << "S KEYINFO " + grip + " D - - 1 P - - -\nOK\n" << true;
+    QTest::newRow("not cached") << "S KEYINFO " + grip + " D - - - P - - -\nOK\n" << false;
+    QTest::newRow("other key cached")
+        << QByteArray("S KEYINFO E807D71C0DDECB8090D63DFC58A65366E8891B99 D - - 1 P - - -\n"
+                      "S KEYINFO ") +
+               grip + " D - - - P - - -\nOK\n"
+        << false;
+    QTest::newRow("no such key") << QByteArray("ERR 67108891 Not found <GPG Agent>\n") << false;
+    QTest::newRow("no agent") << QByteArray() << false;
+    QTest::newRow("short line") << "S KEYINFO " + grip + " D -\n" << false;
+}
+
+void TestPgpGpgRun::keyInfoSaysCached()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, cached);
+    QCOMPARE(pgpcmd::keyInfoSaysCached(answer, "88E9C20CDF34E756FB4CDE13B24F11BF2D047599"), cached);
+}
 
 QTEST_GUILESS_MAIN(TestPgpGpgRun)
 #include "tst_pgpgpgrun.moc"

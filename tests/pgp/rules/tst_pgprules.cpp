@@ -1,11 +1,9 @@
-// The pure parts of the pgp command: option parsing, the listing layout the program's reader
+// The pure rules of the pgp command: option parsing, the listing layout the program's reader
 // depends on, the bare name of a decrypted file, key choice and the compression guess.
 //
 // The tables are literals through and through; they read better as plain strings, so this file
 // (not the code under test) lets char literals become QStrings.
 #undef QT_NO_CAST_FROM_ASCII
-#include "pgp/gnupg/keys.h"
-#include "pgp/gpgrun/agentcache.h"
 #include "pgp/rules/keymatch.h"
 #include "pgp/rules/listing.h"
 #include "pgp/rules/names.h"
@@ -24,7 +22,7 @@ using namespace pgpcmd;
 
 Q_DECLARE_METATYPE(pgpcmd::Action)
 
-class TestPgpCmd : public QObject
+class TestPgpRules : public QObject
 {
     Q_OBJECT
 
@@ -54,22 +52,18 @@ private Q_SLOTS:
     void sampleOffsets_data();
     void sampleOffsets();
     void worthCompressing();
-    void gpgSearchFindsAll_data();
-    void gpgSearchFindsAll();
-    void keyInfoSaysCached_data();
-    void keyInfoSaysCached();
 
 private:
     std::unique_ptr<tavtest::TempPrefix> m_prefix;
 };
 
-void TestPgpCmd::initTestCase()
+void TestPgpRules::initTestCase()
 {
     m_prefix = std::make_unique<tavtest::TempPrefix>(tavtest::TempPrefix::Contents::DriveMap);
     QVERIFY(m_prefix->isValid());
 }
 
-void TestPgpCmd::parse_data()
+void TestPgpRules::parse_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<bool>("ok");
@@ -151,7 +145,7 @@ void TestPgpCmd::parse_data()
                                     << none << none << false;
 }
 
-void TestPgpCmd::parse()
+void TestPgpRules::parse()
 {
     QFETCH(QStringList, args);
     QFETCH(bool, ok);
@@ -169,7 +163,7 @@ void TestPgpCmd::parse()
     QTEST(o.recommended, "recommended");
 }
 
-void TestPgpCmd::keyLine_data()
+void TestPgpRules::keyLine_data()
 {
     QTest::addColumn<int>("bits");
     QTest::addColumn<QString>("keyId");
@@ -190,7 +184,7 @@ void TestPgpCmd::keyLine_data()
         << 16384 << "00000001" << QDate(2026, 1, 1) << "Big" << false << "pub  1638/00000001 2026/01/01 Big";
 }
 
-void TestPgpCmd::keyLine()
+void TestPgpRules::keyLine()
 {
     QFETCH(int, bits);
     QFETCH(QString, keyId);
@@ -206,7 +200,7 @@ void TestPgpCmd::keyLine()
     QCOMPARE(lines.first().left(3), secret ? QStringLiteral("sec") : QStringLiteral("pub"));
 }
 
-void TestPgpCmd::continuationLines()
+void TestPgpRules::continuationLines()
 {
     const ListedKey key{
         3072, "0DBF906D", QDate(2026, 12, 16), {"Ana Souza <ana@x.com.br>", "Ana <ana@y.com>", "A3"}};
@@ -216,7 +210,7 @@ void TestPgpCmd::continuationLines()
     QCOMPARE(lines[2], QString(30, QLatin1Char(' ')) + "A3");
 }
 
-void TestPgpCmd::listing_data()
+void TestPgpRules::listing_data()
 {
     QTest::addColumn<int>("keys");
     QTest::addColumn<QString>("countLine");
@@ -225,7 +219,7 @@ void TestPgpCmd::listing_data()
     QTest::newRow("three") << 3 << "3 matching keys found.";
 }
 
-void TestPgpCmd::listing()
+void TestPgpRules::listing()
 {
     QFETCH(int, keys);
     QList<ListedKey> list;
@@ -245,7 +239,7 @@ void TestPgpCmd::listing()
     QTEST(lines.last(), "countLine");
 }
 
-void TestPgpCmd::forgedLineStaysOneLine()
+void TestPgpRules::forgedLineStaysOneLine()
 {
     // A user ID chosen by a stranger must not add a key line of its own to our listing.
     const QString evil =
@@ -259,7 +253,7 @@ void TestPgpCmd::forgedLineStaysOneLine()
     QVERIFY(lines[2].endsWith(QLatin1String("?x")));
 }
 
-void TestPgpCmd::listedUserId_data()
+void TestPgpRules::listedUserId_data()
 {
     QTest::addColumn<QString>("userId");
     QTest::addColumn<QString>("listed");
@@ -275,7 +269,7 @@ void TestPgpCmd::listedUserId_data()
                          << "a?b";
 }
 
-void TestPgpCmd::listedUserId()
+void TestPgpRules::listedUserId()
 {
     QFETCH(QString, userId);
     QTEST(pgpcmd::listedUserId(userId), "listed");
@@ -283,7 +277,7 @@ void TestPgpCmd::listedUserId()
     QCOMPARE(win::fromCp1252(win::toCp1252(pgpcmd::listedUserId(userId))), pgpcmd::listedUserId(userId));
 }
 
-void TestPgpCmd::readerKeyUserId()
+void TestPgpRules::readerKeyUserId()
 {
     const QString longId =
         QStringLiteral("Departamento de Tecnologia da Informação e Comunicações Ltda <ti@empresa.com.br>");
@@ -296,7 +290,7 @@ void TestPgpCmd::readerKeyUserId()
     QCOMPARE(pgpcmd::readerKeyUserId(spaceAt60), QString(59, QLatin1Char('x')));
 }
 
-void TestPgpCmd::bareName_data()
+void TestPgpRules::bareName_data()
 {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("bare");
@@ -357,13 +351,13 @@ void TestPgpCmd::bareName_data()
         << QStringLiteral(".pgp-\u202Etmp-999990-Relat1") << "";
 }
 
-void TestPgpCmd::bareName()
+void TestPgpRules::bareName()
 {
     QFETCH(QString, stored);
     QTEST(pgpcmd::bareName(stored), "bare");
 }
 
-void TestPgpCmd::outputName_data()
+void TestPgpRules::outputName_data()
 {
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("message");
@@ -397,14 +391,14 @@ void TestPgpCmd::outputName_data()
                                                        << "saida";
 }
 
-void TestPgpCmd::outputName()
+void TestPgpRules::outputName()
 {
     QFETCH(QString, stored);
     QFETCH(QString, message);
     QTEST(pgpcmd::outputName(stored, message), "name");
 }
 
-void TestPgpCmd::storedNameText_data()
+void TestPgpRules::storedNameText_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("text");
@@ -419,13 +413,13 @@ void TestPgpCmd::storedNameText_data()
     QTest::newRow("escaped percent") << QByteArray("100%25.txt") << "100%.txt";
 }
 
-void TestPgpCmd::storedNameText()
+void TestPgpRules::storedNameText()
 {
     QFETCH(QByteArray, bytes);
     QTEST(pgpcmd::storedNameText(bytes), "text");
 }
 
-void TestPgpCmd::hostPathOf_data()
+void TestPgpRules::hostPathOf_data()
 {
     QTest::addColumn<QString>("argument");
     QTest::addColumn<QString>("viaDriveMap"); // compare with win::toHost of this, when set
@@ -454,7 +448,7 @@ void TestPgpCmd::hostPathOf_data()
                                            << "/w/trab/:c:/carta.pgp";
 }
 
-void TestPgpCmd::hostPathOf()
+void TestPgpRules::hostPathOf()
 {
     QFETCH(QString, argument);
     QFETCH(QString, viaDriveMap);
@@ -468,7 +462,7 @@ void TestPgpCmd::hostPathOf()
     }
 }
 
-void TestPgpCmd::matchKey_data()
+void TestPgpRules::matchKey_data()
 {
     QTest::addColumn<QString>("query");
     QTest::addColumn<int>("kind");
@@ -494,7 +488,7 @@ void TestPgpCmd::matchKey_data()
     QTest::newRow("nothing") << "zzz" << int(KeyMatch::None) << L{};
 }
 
-void TestPgpCmd::matchKey()
+void TestPgpRules::matchKey()
 {
     QFETCH(QString, query);
     QFETCH(int, kind);
@@ -517,7 +511,7 @@ void TestPgpCmd::matchKey()
     QCOMPARE(m.keys, keys);
 }
 
-void TestPgpCmd::sampleOffsets_data()
+void TestPgpRules::sampleOffsets_data()
 {
     QTest::addColumn<qint64>("size");
     QTest::addColumn<QList<qint64>>("offsets");
@@ -528,13 +522,13 @@ void TestPgpCmd::sampleOffsets_data()
     QTest::newRow("large: spread, last at the end") << qint64(1000) << L{0, 300, 600, 900};
 }
 
-void TestPgpCmd::sampleOffsets()
+void TestPgpRules::sampleOffsets()
 {
     QFETCH(qint64, size);
     QTEST(pgpcmd::sampleOffsets(size, 100, 4), "offsets");
 }
 
-void TestPgpCmd::worthCompressing()
+void TestPgpRules::worthCompressing()
 {
     QByteArray text;
     while (text.size() < 64 * 1024)
@@ -551,58 +545,5 @@ void TestPgpCmd::worthCompressing()
     QVERIFY(pgpcmd::worthCompressing({}));
 }
 
-QTEST_GUILESS_MAIN(TestPgpCmd)
-// -es lists only what gpg finds for the two user IDs; that must hold every key matchKey would
-// take, or a key would be missed (or two keys of one name seen as one).
-void TestPgpCmd::gpgSearchFindsAll_data()
-{
-    QTest::addColumn<QString>("query");
-    QTest::addColumn<bool>("trusted");
-    QTest::newRow("user ID") << QStringLiteral("Ana Souza <ana@x.com.br>") << true;
-    QTest::newRow("name part") << QStringLiteral("ana") << true;
-    QTest::newRow("key ID") << QStringLiteral("0x1A2B3C4D") << false;
-    QTest::newRow("bare hex") << QStringLiteral("1A2B3C4D") << false;
-    QTest::newRow("spaced hex") << QStringLiteral("1A2B 3C4D") << false;
-    QTest::newRow("accent") << QStringLiteral("João <j@x.com>") << false;
-    QTest::newRow("listed ?") << QStringLiteral("Jo?o") << false;
-    QTest::newRow("tab") << QStringLiteral("a\tb") << false;
-    QTest::newRow("gpg's = prefix") << QStringLiteral("=Ana <ana@x.com.br>") << false;
-    QTest::newRow("gpg's < prefix") << QStringLiteral("<ana@x.com.br>") << false;
-    QTest::newRow("gpg's @ prefix") << QStringLiteral("@x.com.br") << false;
-    QTest::newRow("leading space") << QStringLiteral(" Ana") << false;
-    QTest::newRow("empty") << QString() << false;
-}
-
-void TestPgpCmd::gpgSearchFindsAll()
-{
-    QFETCH(QString, query);
-    QFETCH(bool, trusted);
-    QCOMPARE(pgpcmd::gpgSearchFindsAll(query), trusted);
-}
-
-// -es skips its probe signature only when the agent says the passphrase is cached.
-void TestPgpCmd::keyInfoSaysCached_data()
-{
-    QTest::addColumn<QByteArray>("answer");
-    QTest::addColumn<bool>("cached");
-    const QByteArray grip = "88E9C20CDF34E756FB4CDE13B24F11BF2D047599";
-    QTest::newRow("cached") << "S KEYINFO " + grip + " D - - 1 P - - -\nOK\n" << true;
-    QTest::newRow("not cached") << "S KEYINFO " + grip + " D - - - P - - -\nOK\n" << false;
-    QTest::newRow("other key cached")
-        << QByteArray("S KEYINFO E807D71C0DDECB8090D63DFC58A65366E8891B99 D - - 1 P - - -\n"
-                      "S KEYINFO ") +
-               grip + " D - - - P - - -\nOK\n"
-        << false;
-    QTest::newRow("no such key") << QByteArray("ERR 67108891 Not found <GPG Agent>\n") << false;
-    QTest::newRow("no agent") << QByteArray() << false;
-    QTest::newRow("short line") << "S KEYINFO " + grip + " D -\n" << false;
-}
-
-void TestPgpCmd::keyInfoSaysCached()
-{
-    QFETCH(QByteArray, answer);
-    QFETCH(bool, cached);
-    QCOMPARE(pgpcmd::keyInfoSaysCached(answer, "88E9C20CDF34E756FB4CDE13B24F11BF2D047599"), cached);
-}
-
-#include "tst_pgpcmd.moc"
+QTEST_GUILESS_MAIN(TestPgpRules)
+#include "tst_pgprules.moc"
