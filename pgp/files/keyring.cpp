@@ -20,6 +20,7 @@ namespace {
 
 constexpr int kSecretKeyTag = 5;
 constexpr int kPublicKeyTag = 6;
+constexpr int kRingTrustTag = 12;
 
 // Reads a big-endian number of n bytes at at; false past the end.
 bool readNumber(QByteArrayView bytes, qsizetype at, int n, quint64 *value)
@@ -117,9 +118,12 @@ std::optional<QString> keyringDamage(QByteArrayView bytes)
         }
         if (tag == 0)
             return QStringLiteral("pacote de tipo 0 no byte %1").arg(packet);
-        if (first && tag != kPublicKeyTag && tag != kSecretKeyTag)
+        // GnuPG keeps its ring-trust packets in the keyring, and leaves them alone there once
+        // every key is removed: a keyring of them is empty, and the first of anything else
+        // must be a key.
+        if (first && tag != kRingTrustTag && tag != kPublicKeyTag && tag != kSecretKeyTag)
             return QStringLiteral("não começa por uma chave");
-        first = false;
+        first = first && tag == kRingTrustTag;
         if (toEnd)
             break;
         if (length > quint64(bytes.size() - at))

@@ -685,6 +685,17 @@ void TestPgpEndToEnd::removeKeys()
 
     // The others stay.
     QVERIFY(!fingerprint(m_home.path(), kAna, true).isEmpty());
+
+    // Every key removed: gpg leaves its ring-trust packets alone in the keyring, which is an
+    // empty keyring, not a damaged one, and the next commands work on it.
+    for (const QString &id : publicIds()) {
+        r = pgp({"-kr", id}, "s\ns\n");
+        QVERIFY2(r.code == 0, r.err.constData());
+    }
+    r = pgp({"-kv"});
+    QVERIFY2(r.code == 0, r.err.constData());
+    QCOMPARE(publicIds(), QStringList());
+    QCOMPARE(pgp({"-kvs"}).code, 0);
 }
 
 QTEST_GUILESS_MAIN(TestPgpEndToEnd)

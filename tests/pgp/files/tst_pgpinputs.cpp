@@ -81,6 +81,11 @@ private Q_SLOTS:
         QTest::newRow("zeros after the keys") << ring + QByteArray(100, '\0') << true;
         QTest::newRow("text") << QByteArray("pub  1024/0DBF906D\r\n") << true;
         QTest::newRow("begins with a user ID") << uid + key << true;
+        // What gpg leaves once every key is removed: its ring-trust packets ("gpg" and a flag).
+        const QByteArray trust = QByteArray("\xb0\x06\x00\x00gpg\x00", 8);
+        QTest::newRow("every key removed") << trust + QByteArray("\xb0\x06\x00\x03gpg\x00", 8) << false;
+        QTest::newRow("ring trust, then a key") << trust + ring << false;
+        QTest::newRow("ring trust, then a user ID") << trust + uid + key << true;
         QTest::newRow("length past the end") << QByteArray("\xC6\xFF\x7F\xFF\xFF\xFF", 6) << true;
     }
 
