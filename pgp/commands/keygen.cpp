@@ -16,6 +16,12 @@
 
 #include <QFile>
 
+#include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace pgpcmd {
 namespace {
 
@@ -55,6 +61,109 @@ std::optional<QByteArray> askNewPassphrase(QString *error)
     }
 }
 
+// Removes the key of fingerprint from both keyrings, through gpg itself: GPGME's deletion
+// leaves a key with a secret part in place. True when gpg did.
+bool removeHalfMadeKey(const QByteArray &fingerprint)
+{
+    const QString gpg = gpgProgram();
+    return !gpg.isEmpty() &&
+           runQuietly(QFile::encodeName(gpg), {"gpg", "--batch", "--yes", "--no-tty",
+                                               "--delete-secret-and-public-key", fingerprint}) == 0;
+}
+
+// A pair is made in two steps, and a run killed outright between them (SIGKILL, a crash, the
+// machine off) leaves a primary key that receives no documents, under a user ID a new try
+// then refuses. The run notes in the home what it is making, the note locked for its life;
+// a later -kg that finds the note free removes what that run left half-made: keys of the
+// noted user ID, made since the note, with no subkey to receive documents.
+class GenerationNote
+{
+public:
+    GenerationNote() = default;
+    GenerationNote(const GenerationNote &) = delete;
+    GenerationNote &operator=(const GenerationNote &) = delete;
+    ~GenerationNote() { finish(); }
+
+    // The run is over: the note goes. Before a held interruption ends the command, too.
+    void finish()
+    {
+        if (m_fd >= 0) {
+            ::unlink(m_path.constData());
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+
+    // Clears what a killed run left, then notes this one. False, with why, when another -kg
+    // is at work in the home or the note cannot be written.
+    bool open(GpgME::Context &ctx, const QString &home, const QString &userId, QString *why)
+    {
+        m_path = QFile::encodeName(home + QStringLiteral("/.pgp-kg-pending"));
+        const int fd = ::open(m_path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0)
+            return noted(why);
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            *why = QStringLiteral("outra geração de chave está em andamento");
+            return false;
+        }
+        m_fd = fd;
+        QFile note;
+        if (note.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+            clearLeftovers(ctx, note.readAll());
+        m_lines = userId.toUtf8() + '\t' + QByteArray::number(qint64(std::time(nullptr))) + '\n';
+        return write() || noted(why);
+    }
+
+    // The primary key made: its fingerprint is what a later run removes.
+    void made(const QByteArray &fingerprint)
+    {
+        m_lines += fingerprint + '\n';
+        write();
+    }
+
+private:
+    static bool noted(QString *why)
+    {
+        *why = QStringLiteral("não foi possível preparar a geração: %1")
+                   .arg(reason(GpgME::Error(gpg_error(gpgme_err_code_from_errno(errno)))));
+        return false;
+    }
+
+    bool write()
+    {
+        return ::ftruncate(m_fd, 0) == 0 &&
+               ::pwrite(m_fd, m_lines.constData(), size_t(m_lines.size()), 0) == ssize_t(m_lines.size());
+    }
+
+    static void clearLeftovers(GpgME::Context &ctx, const QByteArray &note)
+    {
+        const QList<QByteArray> lines = note.split('\n');
+        const QList<QByteArray> head = lines.value(0).split('\t');
+        bool ok = false;
+        const qint64 since = head.value(1).toLongLong(&ok);
+        if (head.size() != 2 || !ok)
+            return;
+        const QString userId = QString::fromUtf8(head[0]);
+        QString unread;
+        for (const GpgME::Key &key : listKeys(ctx, KeySet::Public, &unread)) {
+            bool named = false;
+            for (const GpgME::UserID &uid : key.userIDs())
+                named = named || utf8(uid.id()) == userId;
+            bool receives = false;
+            for (const GpgME::Subkey &sub : key.subkeys())
+                receives = receives || (sub.canEncrypt() && !sub.isRevoked() && !sub.isExpired());
+            if (named && !receives && key.primaryFingerprint() &&
+                qint64(key.subkey(0).creationTime()) >= since - 1)
+                removeHalfMadeKey(key.primaryFingerprint());
+        }
+    }
+
+    QByteArray m_path;
+    QByteArray m_lines;
+    int m_fd = -1;
+};
+
 } // namespace
 
 int generateKey(const Options &o)
@@ -93,6 +202,9 @@ int generateKey(const Options &o)
         return fail(QStringLiteral("e-mail inválido"));
     const QString userId = email.isEmpty() ? name : name + QStringLiteral(" <") + email + QLatin1Char('>');
 
+    GenerationNote note;
+    if (!note.open(*s.ctx, s.home, userId, &error))
+        return fail(error);
     const std::vector<GpgME::Key> keys = listKeys(*s.ctx, KeySet::Public, &error);
     if (!error.isEmpty())
         return fail(error);
@@ -109,6 +221,10 @@ int generateKey(const Options &o)
     s.passphrase.setFixed(std::move(*passphrase));
 
     say(QStringLiteral("Gerando as chaves..."));
+    // Ctrl+C or a closed terminal from here on ends the step under way (its gpg gets the signal
+    // too) and then the command, through the failure path that removes a half-made key.
+    const console::HeldInterruptions held;
+    const QString interrupted = QStringLiteral("a geração foi interrompida");
     const Kind kind = kinds[choice - 1];
     const QByteArray uidBytes = userId.toUtf8();
     // GnuPG tells why it could not write the keyring or the trust database only on its
@@ -131,7 +247,7 @@ int generateKey(const Options &o)
     // and a new try would meet "já existe uma chave": the half-made key goes.
     // gpg may also write the new key and then fail (its trust database, its lock) without
     // naming it: the key of this user ID, which was not there before, is the half-made one.
-    const auto failMade = [&s, &made, &userId](const QString &message) {
+    const auto failMade = [&s, &made, &userId, &note](const QString &message) {
         QByteArray fingerprint(made.fingerprint() ? made.fingerprint() : "");
         if (fingerprint.isEmpty()) {
             QString listing;
@@ -142,14 +258,11 @@ int generateKey(const Options &o)
                 }
             }
         }
+        const bool removed = !fingerprint.isEmpty() && removeHalfMadeKey(fingerprint);
+        recoverKeyring(s.publicKeyring());
+        note.finish();
         if (fingerprint.isEmpty())
             return fail(message);
-        const QString gpg = gpgProgram();
-        const bool removed =
-            !gpg.isEmpty() &&
-            runQuietly(QFile::encodeName(gpg), {"gpg", "--batch", "--yes", "--no-tty",
-                                                "--delete-secret-and-public-key", fingerprint}) == 0;
-        recoverKeyring(s.publicKeyring());
         return fail(message + (removed ? QStringLiteral("; a chave incompleta foi removida")
                                        : QStringLiteral("; a chave incompleta não pôde ser removida")));
     };
@@ -168,7 +281,11 @@ int generateKey(const Options &o)
         return GpgME::Key();
     };
     if (made.error() || !made.fingerprint())
-        return failMade(QStringLiteral("não foi possível gerar a chave: %1").arg(why(made.error())));
+        return failMade(QStringLiteral("não foi possível gerar a chave: %1")
+                            .arg(console::HeldInterruptions::arrived() ? interrupted : why(made.error())));
+    note.made(made.fingerprint());
+    if (console::HeldInterruptions::arrived())
+        return failMade(interrupted);
     QString failure;
     GpgME::Key key = lookUp(KeySet::Secret, &failure);
     if (key.isNull())
@@ -176,9 +293,9 @@ int generateKey(const Options &o)
     const GpgME::Error err =
         s.ctx->createSubkey(key, kind.encryption, 0, 0, GPGME_CREATE_ENCR | GPGME_CREATE_NOEXPIRE);
     s.passphrase.setFixed({});
-    if (err)
-        return failMade(
-            QStringLiteral("não foi possível gerar a subchave de criptografia: %1").arg(why(err)));
+    if (err || console::HeldInterruptions::arrived())
+        return failMade(QStringLiteral("não foi possível gerar a subchave de criptografia: %1")
+                            .arg(console::HeldInterruptions::arrived() ? interrupted : why(err)));
     // gpg may report the subkey made and still fail to write the keyring it went to: the
     // pair is shown only as the keyring holds it.
     key = lookUp(KeySet::Public, &failure);
@@ -188,6 +305,7 @@ int generateKey(const Options &o)
     }
     if (key.isNull())
         return failMade(QStringLiteral("o par de chaves não ficou no chaveiro: %1").arg(failure));
+    note.finish();
     if (fallbackKeyringsUsed())
         return fail(fallbackKeyringReason());
     say(QStringLiteral("Par de chaves gerado:"));

@@ -47,8 +47,17 @@ void writeAll(int fd, const char *data, size_t size)
     }
 }
 
+// Set while interruptions are held; the signal that came meanwhile, or 0.
+volatile sig_atomic_t g_holding = 0;
+volatile sig_atomic_t g_heldSignal = 0;
+
 void onFatalSignal(int sig)
 {
+    if (g_holding) {
+        if (!g_heldSignal)
+            g_heldSignal = sig;
+        return;
+    }
     if (g_echoOff)
         tcsetattr(STDIN_FILENO, TCSADRAIN, &g_savedTerminal);
     if (g_pendingFile[0] != '\0')
@@ -301,6 +310,26 @@ void installInterruptCleanup()
 {
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
         std::signal(sig, onFatalSignal);
+}
+
+HeldInterruptions::HeldInterruptions()
+{
+    g_heldSignal = 0;
+    g_holding = 1;
+}
+
+HeldInterruptions::~HeldInterruptions()
+{
+    g_holding = 0;
+    if (const int sig = g_heldSignal) {
+        g_heldSignal = 0;
+        onFatalSignal(sig);
+    }
+}
+
+bool HeldInterruptions::arrived()
+{
+    return g_heldSignal != 0;
 }
 
 void setPendingFile(const QByteArray &hostPath)

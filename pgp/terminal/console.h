@@ -61,6 +61,21 @@ void installInterruptCleanup();
 // because the signal handler may not allocate.
 void setPendingFile(const QByteArray &hostPath);
 
+// While a HeldInterruptions lives, an interrupt, hangup or termination is kept for later:
+// work that must not be cut between two of its steps (a key pair made in two) ends them, and
+// its own failure path cleans up, before the command dies of the signal at the end of the
+// scope. A gpg in the same terminal gets the signal too, so the step under way ends soon.
+class HeldInterruptions
+{
+public:
+    HeldInterruptions();
+    ~HeldInterruptions();
+    HeldInterruptions(const HeldInterruptions &) = delete;
+    HeldInterruptions &operator=(const HeldInterruptions &) = delete;
+    // Whether a signal came since the scope began.
+    static bool arrived();
+};
+
 // The bar's text at percent, width characters between its brackets: "[####....]  45%".
 QByteArray barText(int percent, int width);
 // The bar's width for a terminal so many columns wide (0: unknown), so that it fits a line.

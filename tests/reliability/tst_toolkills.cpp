@@ -111,6 +111,13 @@ private:
     // keyring cannot be listed.
     QStringList keysOfHome() const;
     QString seedNote() const { return QStringLiteral("seed %1").arg(m_seed); }
+    // Dora's pair, as -kg makes it: true when it has its secret part and a subkey to receive
+    // documents; removeDora takes away whatever of it there is.
+    bool doraWhole() const;
+    // Whether every gpg working in the home has ended (at most a minute): a tool killed alone
+    // leaves its gpg at work.
+    bool gpgOfHomeEnded() const;
+    bool removeDora() const;
 
     std::unique_ptr<tavtest::TempPrefix> m_prefix;
     tavtest::GnuPGHome m_home;
@@ -190,6 +197,10 @@ QByteArray TestToolKills::runEnded(const QStringList &args, const QByteArray &in
         if (!t.start(tavtest::builtPgp(), args, env(), folder))
             return "not started";
         t.type(input);
+        // A clerk presses Ctrl+C at a tool that is there: one typed before the terminal's
+        // session has it reaches nobody, and takes the answers typed ahead with it.
+        if (ending == Ending::CtrlC)
+            t.waitFor("\n");
         QThread::msleep(ulong(ms));
         if (ending == Ending::CtrlC) {
             t.type("\x03");
@@ -245,6 +256,64 @@ QStringList TestToolKills::keysOfHome() const
     }
     keys.sort();
     return keys;
+}
+
+bool TestToolKills::doraWhole() const
+{
+    const tavtest::ProcessRun r =
+        tavtest::runGpg(m_home.path(), {"--with-colons", "--list-secret-keys", "dora@z.com"});
+    bool encrypts = false;
+    for (const QByteArray &line : r.out.split('\n')) {
+        if (line.startsWith("ssb:") && line.split(':').value(11).contains('e'))
+            encrypts = true;
+    }
+    return r.code == 0 && r.out.startsWith("sec:") && encrypts;
+}
+
+bool TestToolKills::gpgOfHomeEnded() const
+{
+    const QByteArray home = QFile::encodeName(m_home.path());
+    for (int i = 0; i < 600; ++i) {
+        bool running = false;
+        for (const QString &pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile cmdline("/proc/" + pid + "/cmdline");
+            if (!cmdline.open(QIODevice::ReadOnly))
+                continue;
+            const QList<QByteArray> args = cmdline.readAll().split('\0');
+            const QByteArray program = args.value(0);
+            if (program != "gpg" && !program.endsWith("/gpg"))
+                continue;
+            // GPGME names the home in gpg's environment, a test in its arguments.
+            QFile environment("/proc/" + pid + "/environ");
+            const QList<QByteArray> vars = environment.open(QIODevice::ReadOnly)
+                                               ? environment.readAll().split('\0')
+                                               : QList<QByteArray>();
+            if (args.contains(home) || vars.contains("GNUPGHOME=" + home))
+                running = true;
+        }
+        if (!running)
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+bool TestToolKills::removeDora() const
+{
+    for (int i = 0; i < 3; ++i) {
+        const tavtest::ProcessRun r =
+            tavtest::runGpg(m_home.path(), {"--with-colons", "--list-keys", "dora@z.com"});
+        QByteArray fingerprint;
+        for (const QByteArray &line : r.out.split('\n')) {
+            if (line.startsWith("fpr:") && fingerprint.isEmpty())
+                fingerprint = line.split(':').value(9);
+        }
+        if (fingerprint.isEmpty())
+            return true;
+        tavtest::runGpg(m_home.path(),
+                        {"--yes", "--delete-secret-and-public-key", QString::fromLatin1(fingerprint)});
+    }
+    return false;
 }
 
 void TestToolKills::encryptEnded_data()
@@ -347,16 +416,20 @@ void TestToolKills::keyCommandEnded_data()
 {
     QTest::addColumn<QString>("command");
     QTest::addColumn<Ending>("ending");
-    for (const QString &command : QStringList{"-ka", "-kr", "-kxa"}) {
+    for (const QString &command : QStringList{"-ka", "-kr", "-kxa", "-kg"}) {
         QTest::addRow("%s killed with its gpg", qPrintable(command)) << command << Ending::KillGroup;
+        QTest::addRow("%s killed alone", qPrintable(command)) << command << Ending::KillTool;
         QTest::addRow("%s terminal closed", qPrintable(command)) << command << Ending::CloseTerminal;
+        QTest::addRow("%s Ctrl+C", qPrintable(command)) << command << Ending::CtrlC;
     }
 }
 
 void TestToolKills::keyCommandEnded()
 {
-    // Adding Caio's key, removing it, writing Ana's copy: the keyring lists the keys before or
-    // the keys after, never fewer or a damaged file; the copy is absent or whole.
+    // Adding Caio's key, removing it, writing Ana's copy, making Dora's pair: the keyring lists
+    // the keys before or the keys after (for a new pair, one more, and whole: a secret part and
+    // a subkey to receive documents), never fewer, a half-made key or a damaged file; the copy
+    // is absent or whole.
     QFETCH(QString, command);
     QFETCH(Ending, ending);
     const QString folder = m_work + "/chaves";
@@ -373,13 +446,19 @@ void TestToolKills::keyCommandEnded()
             return tavtest::runGpg(m_home.path(), {"--yes", "--delete-keys",
                                                    tavtest::fingerprintOf(m_partner.path(), kCaio)})
                        .code == 0;
+        if (command == "-kg")
+            return removeDora();
         QFile::remove(copy + ".asc");
         return true;
     };
     const QStringList args = command == "-ka"   ? QStringList{"-ka", m_caioKey}
                              : command == "-kr" ? QStringList{"-kr", kCaio}
+                             : command == "-kg" ? QStringList{"-kg", "1"}
                                                 : QStringList{"-kxa", kAna, copy};
-    const QByteArray answers = command == "-ka" ? "n\n" : command == "-kr" ? "s\n" : "";
+    const QByteArray answers = command == "-ka"   ? "n\n"
+                               : command == "-kr" ? "s\n"
+                               : command == "-kg" ? "Dora Lima\ndora@z.com\nsenha da Dora\nsenha da Dora\n"
+                                                  : "";
     QVERIFY(reset());
     const QStringList start = keysOfHome();
     const int full = timeOf(args, answers, folder);
@@ -392,20 +471,41 @@ void TestToolKills::keyCommandEnded()
         const int ms = int(m_random.bounded(full + full / 5));
         const QByteArray shown = runEnded(args, answers, folder, ending, ms);
         const QString when = QStringLiteral("after %1 of %2 ms, %3: ").arg(ms).arg(full).arg(seedNote());
+        const bool outright = ending == Ending::KillGroup || ending == Ending::KillTool;
+        // A gpg its killed tool left at work ends its step first.
+        QVERIFY2(gpgOfHomeEnded(), qPrintable(when + "a gpg still running"));
         // pgp's own look at the keyring finds it whole: a gpg killed between the two renames
         // of its keyring left it set aside, and the next command puts it back.
         const tavtest::ProcessRun listed = pgp({"-kv"}, {}, folder);
         QVERIFY2(listed.code == 0, qPrintable(when + QString::fromUtf8(listed.err)));
-        const QStringList keys = keysOfHome();
-        QVERIFY2(keys == start || keys == end, qPrintable(when + keys.join(", ")));
+        QStringList keys = keysOfHome();
+        if (command == "-kg") {
+            // Interrupted, the run removes what it had made; killed outright, it may leave a
+            // primary key without its subkey, which the next -kg clears before it makes the
+            // pair again.
+            if (!outright && keys != start)
+                QVERIFY2(keys.size() == start.size() + 1 && doraWhole(),
+                         qPrintable(when + keys.join(", ") + "\n" + QString::fromUtf8(shown)));
+            if (!doraWhole()) {
+                const tavtest::ProcessRun again = pgp(args, answers, folder);
+                QVERIFY2(again.code == 0, qPrintable(when + "again: " + QString::fromUtf8(again.err)));
+                keys = keysOfHome();
+            }
+            if (keys != start)
+                QVERIFY2(keys.size() == start.size() + 1 && doraWhole(), qPrintable(when + keys.join(", ")));
+        } else {
+            QVERIFY2(keys == start || keys == end, qPrintable(when + keys.join(", ")));
+        }
         if (QFile::exists(copy + ".asc"))
             QVERIFY2(readFile(copy + ".asc") == wholeCopy, qPrintable(when + "a cut key copy"));
         QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         entries.removeAll("ana.asc");
-        QVERIFY2(entries.isEmpty() || (ending == Ending::KillGroup && entries == leftoversIn(folder)),
+        QVERIFY2(entries.isEmpty() || (outright && entries == leftoversIn(folder)),
                  qPrintable(when + entries.join(", ") + "\n" + QString::fromUtf8(shown)));
     }
     // Back as the other cases expect it.
+    if (command == "-kg")
+        QVERIFY(removeDora());
     if (keysOfHome() != before)
         QVERIFY(tavtest::runGpg(m_home.path(),
                                 {"--yes", "--delete-keys", tavtest::fingerprintOf(m_partner.path(), kCaio)})
