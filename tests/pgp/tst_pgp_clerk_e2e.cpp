@@ -488,6 +488,35 @@ void TestPgpClerkEndToEnd::expiringKeys()
     QVERIFY2(r.err.contains("Erro: a chave de destino venceu em 2020/12/31"), r.err.constData());
     QVERIFY2(!r.err.contains("Senha da chave"), r.err.constData());
     QVERIFY(!QFileInfo::exists(file("velha.pgp")));
+    // So is an expired signing key.
+    r = pgp(short_.path(), {"-es", file("breve.txt"), curta, "-u", velha, "-o", file("velha.pgp")}, "v\n");
+    QVERIFY2(r.code == 1, r.err.constData());
+    QVERIFY2(
+        r.err.contains("Erro: a sua chave de assinar venceu em 2020/12/31 e não serve mais para assinar"),
+        r.err.constData());
+    QVERIFY2(!r.err.contains("Senha da chave"), r.err.constData());
+    QVERIFY(!QFileInfo::exists(file("velha.pgp")));
+
+    // A revoked key: shown so when it is added, and refused as a destination.
+    const QString revogada = "Revogada Dias <revogada@z.com>";
+    g = tavtest::runGpg(short_.path(), {"--quick-gen-key", revogada, "future-default", "default", "never"},
+                        "r\n");
+    QVERIFY2(g.code == 0, g.err.constData());
+    const QString revokedFpr = fingerprint(short_.path(), revogada);
+    // gpg keeps a revocation certificate for each key it makes, its first line guarded.
+    QByteArray certificate = readFile(short_.path() + "/openpgp-revocs.d/" + revokedFpr + ".rev");
+    certificate.replace("\n:-----BEGIN", "\n-----BEGIN");
+    QVERIFY(writeFile(file("revogada.rev"), certificate));
+    g = tavtest::runGpg(short_.path(), {"--import", file("revogada.rev")});
+    QVERIFY2(g.code == 0, g.err.constData());
+    QVERIFY(pgp(short_.path(), {"-kxa", revogada, file("revogada")}).code == 0);
+    r = pgp(m_bruno.path(), {"-ka", file("revogada.asc")});
+    QVERIFY2(r.err.contains(", revogada\n"), r.err.constData());
+    QVERIFY2(!r.err.contains("Certificar"), r.err.constData());
+    r = pgp(short_.path(), {"-es", file("breve.txt"), revogada, "-u", curta, "-o", file("velha.pgp")}, "c\n");
+    QVERIFY2(r.code == 1, r.err.constData());
+    QVERIFY2(r.err.contains("Erro: a chave de destino foi revogada"), r.err.constData());
+    QVERIFY(!QFileInfo::exists(file("velha.pgp")));
 
     // Added elsewhere, each key shows its dates: the expired one is not offered for
     // certification, the other is, after the warning.
