@@ -45,7 +45,18 @@ bool keyringLockHeld(const QByteArray &lock)
         return true;
     bool ok = false;
     const int pid = file.read(11).trimmed().toInt(&ok);
-    return !ok || pid <= 0 || ::kill(pid_t(pid), 0) == 0 || errno != ESRCH;
+    if (!ok || pid <= 0)
+        return true;
+    if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+        return false;
+    // A gpg killed with the tool that started it is nobody's child until init reaps it, which
+    // may take seconds: until then it is there, a zombie, and holds nothing.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray fields = stat.readAll();
+    const qsizetype afterName = fields.lastIndexOf(") ");
+    return afterName < 0 || fields.mid(afterName + 2, 1) != "Z";
 }
 
 QString cutShort(qsizetype at)

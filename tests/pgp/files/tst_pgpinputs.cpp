@@ -16,14 +16,17 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace pgpcmd;
@@ -182,6 +185,8 @@ private Q_SLOTS:
         QTest::newRow("set aside, no lock") << false << "none" << true << true;
         QTest::newRow("set aside, lock of a killed gpg") << false << "gone" << true << true;
         QTest::newRow("set aside, lock of a live gpg") << false << "live" << false << false;
+        // Killed with the tool that started it, gpg is a zombie until init reaps it.
+        QTest::newRow("set aside, lock of a killed gpg not reaped yet") << false << "zombie" << true << true;
         QTest::newRow("set aside, lock unreadable") << false << "garbled" << false << false;
         QTest::newRow("ring in place") << true << "none" << false << true;
     }
@@ -205,10 +210,24 @@ private Q_SLOTS:
         QVERIFY(write(path + QStringLiteral(".tmp"), keys + packet(6, "meio")));
         if (ring)
             QVERIFY(write(path, fresh));
+        pid_t zombie = 0;
+        if (lock == QLatin1String("zombie")) {
+            zombie = ::fork();
+            if (zombie == 0)
+                ::_exit(0);
+            QVERIFY(zombie > 0);
+            // Not waited for: it stays a zombie until the end of the test.
+            QThread::msleep(100);
+        }
+        const auto reap = qScopeGuard([zombie] {
+            if (zombie > 0)
+                ::waitpid(zombie, nullptr, 0);
+        });
         if (lock != QLatin1String("none")) {
-            const QByteArray pid = lock == QLatin1String("gone")   ? QByteArray::number(goneProcess())
-                                   : lock == QLatin1String("live") ? QByteArray::number(::getpid())
-                                                                   : QByteArray("xx");
+            const QByteArray pid = lock == QLatin1String("gone")     ? QByteArray::number(goneProcess())
+                                   : lock == QLatin1String("live")   ? QByteArray::number(::getpid())
+                                   : lock == QLatin1String("zombie") ? QByteArray::number(zombie)
+                                                                     : QByteArray("xx");
             QVERIFY(write(path + QStringLiteral(".lock"), pid.rightJustified(10, ' ') + "\nhost\n"));
         }
         QCOMPARE(pgpcmd::recoverKeyring(path), putBack);
