@@ -111,15 +111,11 @@ public:
         QFile note;
         if (note.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
             clearLeftovers(ctx, note.readAll());
-        m_lines = userId.toUtf8() + '\t' + QByteArray::number(qint64(std::time(nullptr))) + '\n';
-        return write() || noted(why);
-    }
-
-    // The primary key made: its fingerprint is what a later run removes.
-    void made(const QByteArray &fingerprint)
-    {
-        m_lines += fingerprint + '\n';
-        write();
+        const QByteArray line =
+            userId.toUtf8() + '\t' + QByteArray::number(qint64(std::time(nullptr))) + '\n';
+        if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, line.constData(), size_t(line.size()), 0) != line.size())
+            return noted(why);
+        return true;
     }
 
 private:
@@ -130,16 +126,9 @@ private:
         return false;
     }
 
-    bool write()
-    {
-        return ::ftruncate(m_fd, 0) == 0 &&
-               ::pwrite(m_fd, m_lines.constData(), size_t(m_lines.size()), 0) == ssize_t(m_lines.size());
-    }
-
     static void clearLeftovers(GpgME::Context &ctx, const QByteArray &note)
     {
-        const QList<QByteArray> lines = note.split('\n');
-        const QList<QByteArray> head = lines.value(0).split('\t');
+        const QList<QByteArray> head = note.split('\n').value(0).split('\t');
         bool ok = false;
         const qint64 since = head.value(1).toLongLong(&ok);
         if (head.size() != 2 || !ok)
@@ -160,7 +149,6 @@ private:
     }
 
     QByteArray m_path;
-    QByteArray m_lines;
     int m_fd = -1;
 };
 
@@ -283,7 +271,6 @@ int generateKey(const Options &o)
     if (made.error() || !made.fingerprint())
         return failMade(QStringLiteral("não foi possível gerar a chave: %1")
                             .arg(console::HeldInterruptions::arrived() ? interrupted : why(made.error())));
-    note.made(made.fingerprint());
     if (console::HeldInterruptions::arrived())
         return failMade(interrupted);
     QString failure;
