@@ -16,6 +16,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
@@ -59,6 +60,14 @@ std::optional<QByteArray> askNewPassphrase(QString *error)
         say(empty ? QStringLiteral("A senha não pode ser vazia; digite de novo.")
                   : QStringLiteral("As senhas não conferem; digite de novo."));
     }
+}
+
+// Whether one of key's user IDs is userId, exactly.
+bool namedAs(const GpgME::Key &key, const QString &userId)
+{
+    const std::vector<GpgME::UserID> uids = key.userIDs();
+    return std::any_of(uids.cbegin(), uids.cend(),
+                       [&userId](const GpgME::UserID &uid) { return utf8(uid.id()) == userId; });
 }
 
 // Removes the key of fingerprint from both keyrings, through gpg itself: GPGME's deletion
@@ -136,13 +145,10 @@ private:
         const QString userId = QString::fromUtf8(head[0]);
         QString unread;
         for (const GpgME::Key &key : listKeys(ctx, KeySet::Public, &unread)) {
-            bool named = false;
-            for (const GpgME::UserID &uid : key.userIDs())
-                named = named || utf8(uid.id()) == userId;
             bool receives = false;
             for (const GpgME::Subkey &sub : key.subkeys())
                 receives = receives || (sub.canEncrypt() && !sub.isRevoked() && !sub.isExpired());
-            if (named && !receives && key.primaryFingerprint() &&
+            if (namedAs(key, userId) && !receives && key.primaryFingerprint() &&
                 qint64(key.subkey(0).creationTime()) >= since - 1)
                 removeHalfMadeKey(key.primaryFingerprint());
         }
@@ -196,12 +202,9 @@ int generateKey(const Options &o)
     const std::vector<GpgME::Key> keys = listKeys(*s.ctx, KeySet::Public, &error);
     if (!error.isEmpty())
         return fail(error);
-    for (const GpgME::Key &key : keys) {
-        for (const GpgME::UserID &uid : key.userIDs()) {
-            if (utf8(uid.id()) == userId)
-                return fail(QStringLiteral("já existe uma chave com o identificador \"%1\"").arg(userId));
-        }
-    }
+    if (std::any_of(keys.cbegin(), keys.cend(),
+                    [&userId](const GpgME::Key &k) { return namedAs(k, userId); }))
+        return fail(QStringLiteral("já existe uma chave com o identificador \"%1\"").arg(userId));
 
     std::optional<QByteArray> passphrase = askNewPassphrase(&error);
     if (!passphrase)
@@ -240,10 +243,8 @@ int generateKey(const Options &o)
         if (fingerprint.isEmpty()) {
             QString listing;
             for (const GpgME::Key &key : listKeys(*s.ctx, KeySet::Public, &listing)) {
-                for (const GpgME::UserID &uid : key.userIDs()) {
-                    if (utf8(uid.id()) == userId && key.primaryFingerprint())
-                        fingerprint = key.primaryFingerprint();
-                }
+                if (namedAs(key, userId) && key.primaryFingerprint())
+                    fingerprint = key.primaryFingerprint();
             }
         }
         const bool removed = !fingerprint.isEmpty() && removeHalfMadeKey(fingerprint);
